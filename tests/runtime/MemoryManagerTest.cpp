@@ -1,0 +1,783 @@
+#include "runtime/MemoryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/Application.h"
+
+namespace {
+
+using Block = MemoryManager::Block;
+
+constexpr int32_t kArena = 64 * 1024;
+
+std::vector<Block> blocksOf(const MemoryManager& heap) {
+    std::vector<Block> out;
+    heap.ForEachBlock([&](const Block& b) { out.push_back(b); });
+    return out;
+}
+
+// Start, size and state of every block: equal layouts compare equal.
+std::vector<std::tuple<char*, int32_t, bool>> layoutOf(const MemoryManager& heap) {
+    std::vector<std::tuple<char*, int32_t, bool>> out;
+    for (const Block& b : blocksOf(heap)) out.emplace_back(b.start, b.size, b.used);
+    return out;
+}
+
+const Block* blockAt(const std::vector<Block>& blocks, const void* start) {
+    for (const Block& b : blocks)
+        if (b.start == start) return &b;
+    return nullptr;
+}
+
+void expectValid(const MemoryManager& heap) {
+    const char* why = "";
+    EXPECT_TRUE(heap.Check(&why)) << why;
+}
+
+uint8_t patternByte(uint32_t seed, size_t i) { return uint8_t(seed * 131u + i * 7u + 1u); }
+
+void fillPattern(void* data, size_t size, uint32_t seed) {
+    auto* p = static_cast<uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) p[i] = patternByte(seed, i);
+}
+
+bool patternIntact(const void* data, size_t size, uint32_t seed) {
+    auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        if (p[i] != patternByte(seed, i)) return false;
+    return true;
+}
+
+// A used block of exactly blockSize bytes, split off a larger free block.
+void* allocBlock(MemoryManager& heap, int32_t blockSize) {
+    void* data = heap.Malloc(blockSize - heap.headerSize());
+    EXPECT_NE(data, nullptr);
+    EXPECT_EQ(heap.GetSize(data), blockSize - heap.headerSize());
+    return data;
+}
+
+// Takes the whole free tail of the arena as one used block.
+void* fillTail(MemoryManager& heap) {
+    std::vector<Block> blocks = blocksOf(heap);
+    EXPECT_FALSE(blocks.back().used);
+    void* data = heap.Malloc(blocks.back().size - heap.headerSize());
+    EXPECT_EQ(data, blocks.back().data);
+    return data;
+}
+
+std::string captureStdout(const std::function<void()>& f) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+class MemoryManagerHeapTest : public testing::TestWithParam<bool> {
+protected:
+    bool relocatable() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Heaps, MemoryManagerHeapTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                             return i.param ? std::string("Relocatable") : std::string("Fixed");
+                         });
+
+// ---- allocator model ----------------------------------------------------------
+
+struct Live {
+    void* data;  // also the block's owner field in the relocatable heap
+    int32_t size;
+    uint32_t seed;
+};
+
+// Random requests and frees against a shadow model: every step checks the
+// heap's invariants, that every live block's bytes are intact (overlapping
+// blocks would overwrite each other), that the block chosen is the best fit
+// and that the counts move exactly as a split, a whole take or a merge says.
+// The relocatable heap also compacts now and then; the owner fields are then
+// the only record of where each block went.
+TEST_P(MemoryManagerHeapTest, RandomModel) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        MemoryManager heap(kArena, relocatable());
+        const int32_t header = heap.headerSize();
+        std::mt19937 rng(seed);
+        std::vector<std::unique_ptr<Live>> live;
+        uint32_t nextSeed = 1;
+        int32_t peak = 0;
+        int failures = 0, compactions = 0;
+
+        for (int step = 0; step < 4000; ++step) {
+            std::vector<Block> before = blocksOf(heap);
+            int32_t blockCount = heap.blockCount(), freeCount = heap.freeCount();
+            int32_t used = heap.heapUsed();
+            int action = int(rng() % 100);
+
+            if (action < 55 || live.empty()) {
+                int32_t size = rng() % 8 == 0 ? int32_t(rng() % 6000) : int32_t(rng() % 200);
+                int32_t need = heap.blockSizeFor(size);
+                ASSERT_EQ(need, std::max<int32_t>(MemoryManager::kMinBlock,
+                                                  (size + 7) / 8 * 8 + header));
+                const Block* fit = nullptr;
+                for (const Block& b : before)
+                    if (!b.used && b.size >= need && (fit == nullptr || b.size < fit->size)) fit = &b;
+                void* data = heap.Malloc(size);
+                if (fit == nullptr) {
+                    ASSERT_EQ(data, nullptr);
+                    ++failures;
+                } else {
+                    ASSERT_EQ(data, fit->data);
+                    ASSERT_EQ(reinterpret_cast<uintptr_t>(data) % MemoryManager::kAlign, 0u);
+                    bool whole = fit->size - need <= header + MemoryManager::kSplitSlack;
+                    EXPECT_EQ(heap.blockCount(), blockCount + (whole ? 0 : 1));
+                    EXPECT_EQ(heap.freeCount(), freeCount - (whole ? 1 : 0));
+                    EXPECT_EQ(heap.heapUsed(), used + (whole ? fit->size : need));
+                    EXPECT_GE(heap.GetSize(data), size);
+                    auto entry = std::make_unique<Live>(Live{data, size, nextSeed++});
+                    fillPattern(data, size_t(size), entry->seed);
+                    if (relocatable()) heap.SetOwner(data, &entry->data);
+                    live.push_back(std::move(entry));
+                }
+            } else if (action < 97 || !relocatable()) {
+                size_t i = rng() % live.size();
+                char* start = static_cast<char*>(live[i]->data) - header;
+                auto it = std::find_if(before.begin(), before.end(),
+                                       [&](const Block& b) { return b.start == start; });
+                ASSERT_NE(it, before.end());
+                int merges = (it != before.begin() && !std::prev(it)->used) +
+                             (std::next(it) != before.end() && !std::next(it)->used);
+                ASSERT_TRUE(heap.Free(live[i]->data));
+                EXPECT_EQ(heap.blockCount(), blockCount - merges);
+                EXPECT_EQ(heap.freeCount(), freeCount + 1 - merges);
+                EXPECT_EQ(heap.heapUsed(), used - it->size);
+                live.erase(live.begin() + long(i));
+            } else {
+                int32_t need = heap.blockSizeFor(int32_t(rng() % 8000));
+                char* block = heap.Defragment(need, nullptr, nullptr);
+                if (block != nullptr) {
+                    ++compactions;
+                    std::vector<Block> after = blocksOf(heap);
+                    const Block* b = blockAt(after, block);
+                    ASSERT_NE(b, nullptr);
+                    EXPECT_FALSE(b->used);
+                    EXPECT_GE(b->size, need);
+                } else {
+                    int32_t largest = 0;
+                    for (const Block& b : blocksOf(heap))
+                        if (!b.used) largest = std::max(largest, b.size);
+                    EXPECT_LT(largest, need);
+                }
+            }
+
+            peak = std::max(peak, heap.heapUsed());
+            EXPECT_EQ(heap.heapPeak(), peak);
+            const char* why = "";
+            ASSERT_TRUE(heap.Check(&why)) << "step " << step << ": " << why;
+            std::set<char*> usedStarts;
+            for (const Block& b : blocksOf(heap))
+                if (b.used) usedStarts.insert(b.start);
+            ASSERT_EQ(usedStarts.size(), live.size());
+            for (const auto& l : live) {
+                ASSERT_EQ(usedStarts.count(static_cast<char*>(l->data) - header), 1u);
+                ASSERT_TRUE(patternIntact(l->data, size_t(l->size), l->seed)) << "step " << step;
+            }
+        }
+        EXPECT_GT(failures, 0);  // the arena was driven to exhaustion
+        if (relocatable()) {
+            EXPECT_GT(compactions, 0);
+        }
+        for (const auto& l : live) ASSERT_TRUE(heap.Free(l->data));
+        EXPECT_EQ(heap.blockCount(), 1);
+        EXPECT_EQ(heap.freeCount(), 1);
+        EXPECT_EQ(heap.heapUsed(), 0);
+        expectValid(heap);
+    }
+}
+
+// Several threads allocating and freeing in one heap never share a block and
+// leave the heap consistent.
+TEST_P(MemoryManagerHeapTest, ConcurrentRequestsAndFrees) {
+    MemoryManager heap(kArena, relocatable());
+    std::atomic<bool> clean{true};
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&heap, &clean, t] {
+            std::mt19937 rng(t + 100);
+            std::vector<std::pair<void*, int32_t>> mine;
+            for (int step = 0; step < 3000; ++step) {
+                if (mine.empty() || rng() % 2 == 0) {
+                    int32_t size = int32_t(rng() % 300);
+                    if (void* data = heap.Malloc(size)) {
+                        fillPattern(data, size_t(size), t);
+                        mine.emplace_back(data, size);
+                    }
+                } else {
+                    size_t i = rng() % mine.size();
+                    if (!patternIntact(mine[i].first, size_t(mine[i].second), t)) clean = false;
+                    heap.Free(mine[i].first);
+                    mine.erase(mine.begin() + long(i));
+                }
+            }
+            for (auto& [data, size] : mine) {
+                if (!patternIntact(data, size_t(size), t)) clean = false;
+                heap.Free(data);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(heap.heapUsed(), 0);
+    EXPECT_EQ(heap.blockCount(), 1);
+    expectValid(heap);
+}
+
+// ---- edge cases -------------------------------------------------------------------
+
+TEST_P(MemoryManagerHeapTest, OneByteRequestTakesTheSmallestBlock) {
+    MemoryManager heap(kArena, relocatable());
+    const int32_t expected =
+        std::max(MemoryManager::kMinBlock, MemoryManager::kAlign + heap.headerSize());
+    EXPECT_EQ(heap.blockSizeFor(1), expected);
+    void* data = heap.Malloc(1);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data, heap.base() + heap.headerSize());
+    EXPECT_EQ(blocksOf(heap).front().size, expected);
+    EXPECT_EQ(heap.GetSize(data), expected - heap.headerSize());
+    EXPECT_EQ(heap.heapUsed(), expected);
+    EXPECT_EQ(heap.blockCount(), 2);
+    expectValid(heap);
+}
+
+// A free block of S bytes and a need that leaves header + slack (taken
+// whole) or one alignment step more (split).
+TEST_P(MemoryManagerHeapTest, SplitRuleAtTheBoundary) {
+    for (bool split : {false, true}) {
+        SCOPED_TRACE(split);
+        MemoryManager heap(kArena, relocatable());
+        const int32_t header = heap.headerSize();
+        const int32_t hole = 200;
+        void* first = allocBlock(heap, hole);
+        allocBlock(heap, 64);  // keeps the hole apart from the free tail
+        ASSERT_TRUE(heap.Free(first));
+        int32_t rest = header + MemoryManager::kSplitSlack + (split ? MemoryManager::kAlign : 0);
+        int32_t need = hole - rest;
+        int32_t blocks = heap.blockCount(), frees = heap.freeCount(), used = heap.heapUsed();
+
+        void* data = heap.Malloc(need - header);
+        ASSERT_EQ(data, first);  // the best fit is the hole, not the tail
+        std::vector<Block> after = blocksOf(heap);
+        if (split) {
+            EXPECT_EQ(after[0].size, need);
+            EXPECT_FALSE(after[1].used);
+            EXPECT_EQ(after[1].size, rest);
+            EXPECT_EQ(heap.blockCount(), blocks + 1);
+            EXPECT_EQ(heap.freeCount(), frees);
+            EXPECT_EQ(heap.heapUsed(), used + need);
+        } else {
+            EXPECT_EQ(after[0].size, hole);
+            EXPECT_TRUE(after[1].used);
+            EXPECT_EQ(heap.blockCount(), blocks);
+            EXPECT_EQ(heap.freeCount(), frees - 1);
+            EXPECT_EQ(heap.heapUsed(), used + hole);
+        }
+        expectValid(heap);
+    }
+}
+
+TEST_P(MemoryManagerHeapTest, BestFitPrefersExactThenSmallestThenFirst) {
+    MemoryManager heap(kArena, relocatable());
+    const int32_t header = heap.headerSize();
+    // Holes of 160, 96, 96 and 128 bytes between guards, then the tail.
+    std::vector<void*> holes;
+    for (int32_t size : {160, 96, 96, 128}) {
+        holes.push_back(allocBlock(heap, size));
+        allocBlock(heap, 32);
+    }
+    for (void* h : holes) heap.Free(h);
+    EXPECT_EQ(heap.Malloc(128 - header), holes[3]);  // exact
+    EXPECT_EQ(heap.Malloc(80 - header), holes[1]);   // smallest, first of equals
+    EXPECT_EQ(heap.Malloc(80 - header), holes[2]);
+    EXPECT_EQ(heap.Malloc(100 - header), holes[0]);
+    expectValid(heap);
+}
+
+TEST_P(MemoryManagerHeapTest, FreeBetweenTwoFreeBlocksMerges) {
+    MemoryManager heap(kArena, relocatable());
+    void* a = allocBlock(heap, 64);
+    void* b = allocBlock(heap, 96);
+    void* c = allocBlock(heap, 128);
+    allocBlock(heap, 32);
+    ASSERT_TRUE(heap.Free(a));
+    ASSERT_TRUE(heap.Free(c));
+    int32_t blocks = heap.blockCount(), frees = heap.freeCount(), used = heap.heapUsed();
+
+    ASSERT_TRUE(heap.Free(b));
+    // Against the moment after the insertion, before merging: both minus two.
+    EXPECT_EQ(heap.blockCount(), blocks - 2);
+    EXPECT_EQ(heap.freeCount(), (frees + 1) - 2);
+    EXPECT_EQ(heap.heapUsed(), used - 96);
+    std::vector<Block> after = blocksOf(heap);
+    EXPECT_FALSE(after[0].used);
+    EXPECT_EQ(after[0].size, 64 + 96 + 128);
+    expectValid(heap);
+}
+
+// A reused free block's list links must not survive as an owner.
+TEST_P(MemoryManagerHeapTest, OwnerIsRecordedOnlyInTheRelocatableHeap) {
+    MemoryManager heap(kArena, relocatable());
+    void* a = allocBlock(heap, 64);
+    allocBlock(heap, 32);
+    void* c = allocBlock(heap, 96);
+    allocBlock(heap, 32);
+    heap.Free(a);
+    heap.Free(c);  // linked after a
+    void* data = heap.Malloc(96 - heap.headerSize());
+    ASSERT_EQ(data, c);
+    EXPECT_EQ(blockAt(blocksOf(heap), static_cast<char*>(c) - heap.headerSize())->owner, nullptr);
+
+    void* field = data;
+    heap.SetOwner(data, &field);
+    void** expected = relocatable() ? &field : nullptr;
+    EXPECT_EQ(blockAt(blocksOf(heap), static_cast<char*>(c) - heap.headerSize())->owner, expected);
+    expectValid(heap);
+}
+
+TEST_P(MemoryManagerHeapTest, AddressesThatAreNotUsedBlocks) {
+    MemoryManager heap(kArena, relocatable());
+    void* a = allocBlock(heap, 64);
+    void* b = allocBlock(heap, 64);
+    ASSERT_TRUE(heap.Free(a));
+    auto layout = layoutOf(heap);
+    int32_t used = heap.heapUsed();
+
+    int local = 0;
+    void* system = std::malloc(32);
+    // Outside the arena: answered false, nothing done.
+    for (void* outside : {static_cast<void*>(&local), system, static_cast<void*>(nullptr),
+                          static_cast<void*>(heap.base() + heap.heapSize())}) {
+        EXPECT_FALSE(heap.Free(outside));
+        EXPECT_EQ(heap.GetSize(outside), 0);
+        EXPECT_FALSE(heap.Contains(outside));
+    }
+    std::free(system);
+    // Inside the arena but not a used block's data (freed twice, unaligned):
+    // the heap keeps it as its own and changes nothing.
+    std::string log = captureStdout([&] {
+        EXPECT_TRUE(heap.Free(a));
+        EXPECT_TRUE(heap.Free(static_cast<char*>(b) + 3));
+    });
+    EXPECT_NE(log.find("MemoryManager::Free"), std::string::npos);
+    EXPECT_EQ(heap.GetSize(a), 0);
+    EXPECT_EQ(layoutOf(heap), layout);
+    EXPECT_EQ(heap.heapUsed(), used);
+    expectValid(heap);
+}
+
+TEST_P(MemoryManagerHeapTest, ExhaustedHeapLogsAndAnswersNull) {
+    MemoryManager heap(4096, relocatable());
+    void* all = heap.Malloc(heap.heapSize() - heap.headerSize());
+    ASSERT_NE(all, nullptr);
+    void* data = nullptr;
+    std::string log = captureStdout([&] { data = heap.Malloc(1); });
+    EXPECT_EQ(data, nullptr);
+    EXPECT_NE(log.find("totalFragmentSizeNeeded=" + std::to_string(heap.blockSizeFor(1)) +
+                       " m_heapUsed=4096 m_heapSize=4096"),
+              std::string::npos)
+        << log;
+    expectValid(heap);
+}
+
+TEST(MemoryManagerTest, TooSmallArenaIsAnEmptyHeap) {
+    std::string log;
+    log = captureStdout([&] {
+        MemoryManager heap(MemoryManager::kMinBlock - 8, true);
+        EXPECT_EQ(heap.heapSize(), 0);
+        EXPECT_EQ(heap.Malloc(1), nullptr);
+        int local = 0;
+        EXPECT_FALSE(heap.Free(&local));
+        EXPECT_TRUE(heap.Check());
+    });
+    EXPECT_NE(log.find("MemoryManager::MemoryManager"), std::string::npos);
+}
+
+TEST(MemoryManagerTest, NegativeRequestAnswersNull) {
+    MemoryManager heap(kArena, false);
+    captureStdout([&] { EXPECT_EQ(heap.Malloc(-8), nullptr); });
+    EXPECT_EQ(heap.heapUsed(), 0);
+}
+
+// ---- exhausted hook -------------------------------------------------------------
+
+struct HookProbe {
+    int calls = 0;
+    int32_t lastNeed = 0;
+    void* toFree = nullptr;
+    bool lockFreeDuringHook = false;
+};
+
+void probeHook(MemoryManager* heap, int32_t need, void* context) {
+    auto* probe = static_cast<HookProbe*>(context);
+    ++probe->calls;
+    probe->lastNeed = need;
+    bool free = false;
+    std::thread other([&] {
+        free = heap->lock().tryEnter();
+        if (free) heap->lock().leave();
+    });
+    other.join();
+    probe->lockFreeDuringHook = free;
+    if (probe->toFree != nullptr) {
+        heap->Free(probe->toFree);
+        probe->toFree = nullptr;
+    }
+}
+
+TEST_P(MemoryManagerHeapTest, ExhaustedHookRunsOncePerFailedSearch) {
+    MemoryManager heap(4096, relocatable());
+    HookProbe probe;
+    heap.setExhaustedHook(probeHook, &probe);
+    void* a = allocBlock(heap, 1024);
+    fillTail(heap);
+    EXPECT_EQ(probe.calls, 0);  // requests that fit never call it
+
+    // The hook frees a block: the second search finds it.
+    probe.toFree = a;
+    void* data = heap.Malloc(1000);
+    EXPECT_EQ(probe.calls, 1);
+    EXPECT_EQ(probe.lastNeed, heap.blockSizeFor(1000));
+    EXPECT_TRUE(probe.lockFreeDuringHook);
+    EXPECT_EQ(data, a);
+
+    // Nothing to free: one call, then null and the log line.
+    std::string log = captureStdout([&] { EXPECT_EQ(heap.Malloc(16), nullptr); });
+    EXPECT_EQ(probe.calls, 2);
+    EXPECT_NE(log.find("totalFragmentSizeNeeded="), std::string::npos);
+    expectValid(heap);
+}
+
+// ---- compaction ---------------------------------------------------------------------
+
+struct Survivor {
+    void* data;  // the owner field
+    int32_t size;
+    uint32_t seed;
+    char* pinnedAt;  // block start when pinned, else null
+};
+
+struct Fragmented {
+    std::unique_ptr<MemoryManager> heap;
+    std::vector<std::unique_ptr<Survivor>> survivors;
+    std::set<const char*> pins;
+    int32_t freeBytes = 0;
+    int32_t largestHole = 0;
+};
+
+bool isPinnedIn(const char* start, int32_t, void* context) {
+    return static_cast<std::set<const char*>*>(context)->count(start) != 0;
+}
+
+// count used blocks of assorted sizes, owners registered, with every other
+// one freed and the tail filled: the free space lies in holes only. pinEvery
+// pins every n-th survivor (0: none).
+Fragmented makeFragmented(int count, int pinEvery) {
+    Fragmented f;
+    f.heap = std::make_unique<MemoryManager>(kArena, true);
+    MemoryManager& heap = *f.heap;
+    std::vector<void*> holes;
+    for (int i = 0; i < count; ++i) {
+        int32_t size = 24 + 8 * ((i * 37) % 40);
+        void* data = heap.Malloc(size);
+        fillPattern(data, size_t(size), uint32_t(i));
+        if (i % 2 == 1) {
+            holes.push_back(data);
+            continue;
+        }
+        auto s = std::make_unique<Survivor>(Survivor{data, size, uint32_t(i), nullptr});
+        heap.SetOwner(data, &s->data);
+        if (pinEvery != 0 && (f.survivors.size() % size_t(pinEvery)) == 0) {
+            s->pinnedAt = static_cast<char*>(data) - heap.headerSize();
+            f.pins.insert(s->pinnedAt);
+        }
+        f.survivors.push_back(std::move(s));
+    }
+    fillTail(heap);
+    for (void* h : holes) heap.Free(h);
+    for (const Block& b : blocksOf(heap))
+        if (!b.used) {
+            f.freeBytes += b.size;
+            f.largestHole = std::max(f.largestHole, b.size);
+        }
+    return f;
+}
+
+void expectSurvivorsIntact(const Fragmented& f) {
+    const MemoryManager& heap = *f.heap;
+    std::vector<Block> blocks = blocksOf(heap);
+    for (const auto& s : f.survivors) {
+        char* start = static_cast<char*>(s->data) - heap.headerSize();
+        const Block* b = blockAt(blocks, start);
+        ASSERT_NE(b, nullptr) << "owner field does not point at a block's data";
+        EXPECT_TRUE(b->used);
+        EXPECT_EQ(b->owner, &s->data);
+        EXPECT_GE(b->size - heap.headerSize(), s->size);
+        EXPECT_TRUE(patternIntact(s->data, size_t(s->size), s->seed));
+        if (s->pinnedAt != nullptr) {
+            EXPECT_EQ(start, s->pinnedAt) << "a pinned block moved";
+        }
+    }
+}
+
+struct CompactionCase {
+    const char* name;
+    int pinEvery;
+    int32_t needPercentOfFree;  // need as a share of the free bytes
+};
+
+class MemoryManagerCompactionTest : public testing::TestWithParam<CompactionCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoryManagerCompactionTest,
+                         testing::Values(CompactionCase{"Unpinned", 0, 60},
+                                         CompactionCase{"UnpinnedNearlyAll", 0, 85},
+                                         CompactionCase{"EveryThirdPinned", 3, 8},
+                                         CompactionCase{"EveryFifthPinned", 5, 12}),
+                         [](const testing::TestParamInfo<CompactionCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+TEST_P(MemoryManagerCompactionTest, MakesRoomAndRepointsOwners) {
+    Fragmented f = makeFragmented(120, GetParam().pinEvery);
+    MemoryManager& heap = *f.heap;
+    int32_t need = f.freeBytes * GetParam().needPercentOfFree / 100 / 8 * 8;
+    ASSERT_GT(need, f.largestHole);
+
+    char* block = heap.Defragment(need, isPinnedIn, &f.pins);
+    ASSERT_NE(block, nullptr);
+    std::vector<Block> after = blocksOf(heap);
+    const Block* b = blockAt(after, block);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->used);
+    EXPECT_GE(b->size, need);
+    expectValid(heap);
+    expectSurvivorsIntact(f);
+}
+
+TEST(MemoryManagerCompaction, MallocCompactsThroughTheHook) {
+    Fragmented f = makeFragmented(120, 4);
+    MemoryManager& heap = *f.heap;
+    struct Context {
+        Fragmented* f;
+        int calls = 0;
+    } context{&f};
+    heap.setExhaustedHook(
+        [](MemoryManager* h, int32_t need, void* c) {
+            auto* ctx = static_cast<Context*>(c);
+            ++ctx->calls;
+            h->Defragment(need, isPinnedIn, &ctx->f->pins);
+        },
+        &context);
+    int32_t size = f.largestHole * 2;
+    void* data = heap.Malloc(size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(context.calls, 1);
+    EXPECT_GE(heap.GetSize(data), size);
+    expectValid(heap);
+    expectSurvivorsIntact(f);
+}
+
+TEST(MemoryManagerCompaction, PinsThatBlockEveryMoveLeaveTheHeapAlone) {
+    Fragmented f = makeFragmented(80, 1);
+    MemoryManager& heap = *f.heap;
+    f.pins.insert(blocksOf(heap).back().start);  // the tail filler too
+    auto layout = layoutOf(heap);
+    int32_t need = f.largestHole * 2;
+
+    EXPECT_EQ(heap.Defragment(need, isPinnedIn, &f.pins), nullptr);
+    EXPECT_EQ(layoutOf(heap), layout);
+    expectValid(heap);
+    expectSurvivorsIntact(f);
+}
+
+TEST(MemoryManagerCompaction, UsedPlusNeedReachingTheArenaFailsWithoutMoving) {
+    Fragmented f = makeFragmented(80, 0);
+    MemoryManager& heap = *f.heap;
+    auto layout = layoutOf(heap);
+    int calls = 0;
+    char* result = reinterpret_cast<char*>(1);
+    struct Context {
+        int* calls;
+        char** result;
+    } context{&calls, &result};
+    heap.setExhaustedHook(
+        [](MemoryManager* h, int32_t need, void* c) {
+            auto* ctx = static_cast<Context*>(c);
+            ++*ctx->calls;
+            *ctx->result = h->Defragment(need, nullptr, nullptr);
+        },
+        &context);
+    // The request needs every free byte: used + need equals the arena size.
+    int32_t need = f.freeBytes;
+    ASSERT_EQ(heap.heapUsed() + need, heap.heapSize());
+    void* data = reinterpret_cast<void*>(1);
+    std::string log = captureStdout([&] { data = heap.Malloc(need - heap.headerSize()); });
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(layoutOf(heap), layout);
+    EXPECT_NE(log.find("totalFragmentSizeNeeded=" + std::to_string(need) +
+                       " m_heapUsed=" + std::to_string(heap.heapUsed()) +
+                       " m_heapSize=" + std::to_string(heap.heapSize())),
+              std::string::npos)
+        << log;
+    expectValid(heap);
+    expectSurvivorsIntact(f);
+}
+
+// Holes too small for any run of used blocks defeat moving; sliding moves
+// the blocks one at a time and grows the first hole, unless the block after
+// that hole is pinned.
+TEST(MemoryManagerCompaction, SlidingWhenNoRunFitsElsewhere) {
+    for (bool pinned : {false, true}) {
+        SCOPED_TRACE(pinned);
+        MemoryManager heap(kArena, true);
+        std::vector<std::unique_ptr<Survivor>> survivors;
+        std::vector<void*> holes;
+        for (int i = 0; i < 30; ++i) {
+            holes.push_back(allocBlock(heap, 64));
+            for (int j = 0; j < 2; ++j) {
+                void* data = allocBlock(heap, 48);
+                uint32_t seed = uint32_t(i * 2 + j);
+                int32_t size = 48 - heap.headerSize();
+                fillPattern(data, size_t(size), seed);
+                survivors.push_back(std::make_unique<Survivor>(Survivor{data, size, seed, nullptr}));
+                heap.SetOwner(data, &survivors.back()->data);
+            }
+        }
+        fillTail(heap);
+        for (void* h : holes) heap.Free(h);
+        std::set<const char*> pins;
+        if (pinned) pins.insert(static_cast<char*>(holes[0]) - heap.headerSize() + 64);
+        const int32_t need = 400;
+        auto layout = layoutOf(heap);
+
+        EXPECT_EQ(heap.DefragmentByMoving(need, isPinnedIn, &pins), nullptr);
+        EXPECT_EQ(layoutOf(heap), layout);
+        char* block = heap.Defragment(need, isPinnedIn, &pins);
+        if (pinned) {
+            EXPECT_EQ(block, nullptr);
+            EXPECT_EQ(layoutOf(heap), layout);
+        } else {
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(block, static_cast<char*>(holes[0]) - heap.headerSize());
+            std::vector<Block> after = blocksOf(heap);
+            const Block* b = blockAt(after, block);
+            ASSERT_NE(b, nullptr);
+            EXPECT_FALSE(b->used);
+            EXPECT_GE(b->size, need);
+        }
+        expectValid(heap);
+        for (const auto& s : survivors)
+            EXPECT_TRUE(patternIntact(s->data, size_t(s->size), s->seed));
+    }
+}
+
+TEST(MemoryManagerCompaction, FixedHeapNeverCompacts) {
+    MemoryManager heap(kArena, false);
+    void* a = allocBlock(heap, 64);
+    allocBlock(heap, 64);
+    fillTail(heap);
+    heap.Free(a);
+    auto layout = layoutOf(heap);
+    EXPECT_EQ(heap.Defragment(128, nullptr, nullptr), nullptr);
+    EXPECT_EQ(layoutOf(heap), layout);
+}
+
+TEST(MemoryManagerMaintenance, RebuildFreeListRelinksFromTheArena) {
+    MemoryManager heap(kArena, true);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 10; ++i) blocks.push_back(allocBlock(heap, 32 + 8 * i));
+    for (int i = 0; i < 10; i += 3) heap.Free(blocks[size_t(i)]);
+    auto layout = layoutOf(heap);
+    // Cut the free list after its first block (the next link follows the
+    // size word's 8 bytes and the previous link).
+    char* first = static_cast<char*>(blocks[0]) - heap.headerSize();
+    *reinterpret_cast<char**>(first + 8 + sizeof(char*)) = nullptr;
+    const char* why = nullptr;
+    EXPECT_FALSE(heap.Check(&why));
+    EXPECT_NE(why, nullptr);
+    heap.RebuildFreeList();
+    expectValid(heap);
+    EXPECT_EQ(layoutOf(heap), layout);
+}
+
+// ---- native buffers ------------------------------------------------------------------
+
+class MemoryManagerNativeBufferTest : public testing::Test {
+protected:
+    void SetUp() override {
+        saved = ApplicationImpl::getInstance()->getApplication();
+        app.m_arrayHeap = new MemoryManager(4096, true);
+        app.m_objectHeap = new MemoryManager(4096, false);
+        ApplicationImpl::getInstance()->setApplication(&app);
+    }
+    void TearDown() override {
+        ApplicationImpl::getInstance()->setApplication(saved);
+        delete app.m_arrayHeap;
+        delete app.m_objectHeap;
+    }
+    Application* saved = nullptr;
+    Application app;
+};
+
+TEST_F(MemoryManagerNativeBufferTest, ZeroFilledFromTheArrayHeapElseTheSystem) {
+    MemoryManager& heap = *app.m_arrayHeap;
+    // Dirty the memory the buffer will reuse.
+    void* dirty = heap.Malloc(200);
+    std::memset(dirty, 0xAB, 200);
+    heap.Free(dirty);
+
+    auto* buffer = static_cast<uint8_t*>(allocNativeBuffer(200));
+    ASSERT_TRUE(heap.Contains(buffer));
+    EXPECT_TRUE(std::all_of(buffer, buffer + 200, [](uint8_t b) { return b == 0; }));
+    void* field = buffer;
+    registerNativeBufferOwner(nullptr, buffer, &field);
+    EXPECT_EQ(blocksOf(heap).front().owner, &field);
+
+    // No room in the array heap: the system allocator.
+    void* big = nullptr;
+    captureStdout([&] { big = allocNativeBuffer(8192); });
+    ASSERT_NE(big, nullptr);
+    EXPECT_FALSE(heap.Contains(big));
+    EXPECT_EQ(static_cast<uint8_t*>(big)[8191], 0);
+
+    freeNativeBuffer(buffer);
+    freeNativeBuffer(big);
+    freeNativeBuffer(nullptr);
+    EXPECT_EQ(heap.heapUsed(), 0);
+    expectValid(heap);
+
+    // A block of the object heap goes back there.
+    void* object = app.m_objectHeap->Malloc(40);
+    freeNativeBuffer(object);
+    EXPECT_EQ(app.m_objectHeap->heapUsed(), 0);
+}
+
+TEST_F(MemoryManagerNativeBufferTest, WithoutHeapsTheSystemAllocator) {
+    ApplicationImpl::getInstance()->setApplication(nullptr);
+    auto* buffer = static_cast<uint8_t*>(allocNativeBuffer(64));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_TRUE(std::all_of(buffer, buffer + 64, [](uint8_t b) { return b == 0; }));
+    freeNativeBuffer(buffer);
+}
+
+}  // namespace
