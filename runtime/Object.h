@@ -1,0 +1,127 @@
+// The common header of every managed object, and how objects are created.
+//
+// Every game and library object lives in the object heap, is entered in the
+// object manager's table by allocObject and is freed only by the collector.
+// Rules every managed class follows:
+//  - derive (first, non-virtually) from Object; interfaces are extra bases
+//    that carry no data and do not derive from Object;
+//  - a reference field holds the object's start (an Object*-compatible
+//    pointer), never an interface sub-object pointer;
+//  - list its reference fields, own and inherited, with TV_REFERENCE_FIELDS
+//    (or TV_NO_REFERENCE_FIELDS): newObject registers them before the
+//    constructor runs, so a collection inside the constructor already
+//    follows them;
+//  - native members never hold the only reference to a managed object;
+//  - the destructor neither allocates nor blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/ClassId.h"
+
+class String;
+
+class Object {
+public:
+    // The header initialiser: class id, collectable flag (0 for exactly
+    // java_lang_Thread) and the mark set.
+    explicit Object(uint16_t classId)
+        : m_classId(classId),
+          m_collectable(classId == ClassId::java_lang_Thread ? 0 : 1),
+          m_gcMark(1) {}
+
+    // Slot 0: run by the collector before the memory is freed.
+    virtual ~Object();
+    // Slot 1: identity.
+    virtual bool equals(Object* other);
+    // Slot 2: unsupported; reports and answers null.
+    virtual Object* clone();
+    // Slot 3: "Object_id=%d @0x%x".
+    virtual String* toString();
+    // Slot 4: the object's address.
+    virtual int32_t hashCode();
+    // Slot 5: the interface sub-object for an interface class id, or null.
+    virtual void* getInterface(int32_t interfaceId);
+
+    uint16_t m_classId;
+    uint8_t m_collectable;
+    uint8_t m_gcMark;  // low four bits: the mark
+
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+};
+
+// True when the reference is usable: not null and not a freed object.
+inline bool isLive(const Object* o) { return o != nullptr && o->m_classId != ClassId::kFreed; }
+
+// Reports "NullPointer" for a null or freed reference; answers whether the
+// reference is usable. Callers yield a neutral result when it is not.
+bool nullCheck(const Object* o);
+
+// ---- allocation -----------------------------------------------------------
+
+// kind 0: zero-filled memory from the object heap, entered in the object
+// table; null when the heap is exhausted after a forced collection. Any other
+// kind: zero-filled untracked memory from the array heap, else the system.
+void* allocObject(size_t size, int kind);
+// Frees a block into whichever heap holds it, else to the system allocator.
+void freeObject(void* address);
+
+// First call for a class id wins: records the offsets of the given field
+// addresses from the object's start as the class's reference-field list.
+void registerReferenceFields(uint16_t classId, const void* object, void* const* fieldAddresses,
+                             int count);
+
+#define TV_REFERENCE_FIELDS(Cls, ...)                                                  \
+    using ReferenceFieldsOf = Cls;                                                     \
+    static void registerRefs(Cls* self, uint16_t classId) {                            \
+        void* const fields[] = {nullptr, __VA_ARGS__};                                 \
+        registerReferenceFields(classId, self, fields + 1,                             \
+                                int(sizeof(fields) / sizeof(fields[0])) - 1);          \
+    }
+
+#define TV_NO_REFERENCE_FIELDS(Cls)                                                    \
+    using ReferenceFieldsOf = Cls;                                                     \
+    static void registerRefs(Cls* self, uint16_t classId) {                            \
+        registerReferenceFields(classId, self, nullptr, 0);                            \
+    }
+
+namespace detail {
+template <class T>
+T* constructIn(void* mem, uint16_t classId, auto&&... args) {
+    static_assert(std::is_same_v<typename T::ReferenceFieldsOf, T>,
+                  "every managed class lists its reference fields");
+    if (mem == nullptr) return nullptr;
+    T::registerRefs(static_cast<T*>(mem), classId);
+    return ::new (mem) T(std::forward<decltype(args)>(args)...);
+}
+}  // namespace detail
+
+// A new-site: allocObject, the reference-field registration, the constructor.
+// Null (and no constructor) when the object heap has no room. For classes
+// with one class id (T::kClassId).
+template <class T, class... Args>
+T* newObject(Args&&... args) {
+    return detail::constructIn<T>(allocObject(sizeof(T), 0), T::kClassId,
+                                  std::forward<Args>(args)...);
+}
+
+// The same for classes whose one C++ type serves several class ids (the
+// exception classes): the constructor's first argument is the class id.
+template <class T, class... Args>
+T* newObjectOfClass(uint16_t classId, Args&&... args) {
+    return detail::constructIn<T>(allocObject(sizeof(T), 0), classId, classId,
+                                  std::forward<Args>(args)...);
+}
+
+// A plain Object with a given class id (interfaces and classes that add
+// nothing to Object).
+class PlainObject : public Object {
+public:
+    explicit PlainObject(uint16_t classId) : Object(classId) {}
+    TV_NO_REFERENCE_FIELDS(PlainObject)
+};

@@ -1,0 +1,78 @@
+#include "runtime/StaticClass.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/Application.h"
+#include "runtime/Array.h"
+#include "runtime/Exceptions.h"
+#include "runtime/String.h"
+
+#include "platform/log/DebugPrintf.h"
+
+std::vector<StaticRun>& staticRuns() {
+    static std::vector<StaticRun> runs;
+    return runs;
+}
+
+void StaticClass::initBlock() {
+    m_referenceRoots.clear();
+    for (StaticRun& run : staticRuns()) {
+        std::memset(run.address, 0, run.size);
+        for (size_t offset : run.refOffsets)
+            m_referenceRoots.push_back(
+                reinterpret_cast<Object**>(static_cast<char*>(run.address) + offset));
+    }
+    std::sort(m_referenceRoots.begin(), m_referenceRoots.end());
+    initClassRegistry();
+}
+
+// Fills name, id and parent of every record. Reference-field lists already
+// made stay: they describe the compiled classes, which never change.
+void StaticClass::initClassRegistry() {
+    for (int32_t id = 0; id < ClassId::kCount; ++id) {
+        Class& record = m_classRecords[id];
+        record.m_name = classRegistryName(id);
+        record.m_classId = id;
+        record.m_parentId = int32_t(classRegistryParent(id));
+    }
+}
+
+void StaticClass::freeClassTables() {
+    for (Class& record : m_classRecords) {
+        std::free(record.m_refFieldOffsets);
+        record.m_refFieldOffsets = nullptr;
+        record.m_refFieldCount = 0;
+    }
+}
+
+String* getStringConstant(int32_t index) {
+    Application* app = currentApplication();
+    ObjectArray* pool = (app != nullptr && app->m_staticClass != nullptr)
+                            ? app->m_staticClass->m_stringPool
+                            : nullptr;
+    if (pool == nullptr) {
+        DebugPrintf("NullPointer");
+        reportRuntimeError();
+        return nullptr;
+    }
+    if (index < 0 || index >= pool->m_length || pool->data() == nullptr) {
+        DebugPrintf("getStringConstant index=%d count=%d", index, pool->m_length);
+        reportRuntimeError();
+        return nullptr;
+    }
+    return static_cast<String*>(pool->data()[index]);
+}
+
+String* newStringFromCString(const char* text) {
+    String* s = newObject<String>();
+    if (s != nullptr) s->initFromCString(text);
+    return s;
+}
+
+String* newStringFromWide(const char16_t* text) {
+    String* s = newObject<String>();
+    if (s != nullptr) s->initFromWide(text);
+    return s;
+}
