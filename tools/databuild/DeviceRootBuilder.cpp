@@ -1,0 +1,187 @@
+#include "tools/databuild/DeviceRootBuilder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/databuild/ArchiveWriter.h"
+#include "tools/databuild/AtomicFile.h"
+#include "tools/databuild/DataBuildError.h"
+#include "tools/databuild/JadWriter.h"
+#include "tools/databuild/StringPoolWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace databuild {
+
+const char* const kAppFolder = "program files/tarnvale/quillmoor";
+const char* const kTempFolder = "temp";
+const char* const kArchiveName = "data.bar";
+
+namespace {
+
+std::vector<uint8_t> readFile(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) throw DataBuildError(path.string() + ": no such file");
+    if (!fs::is_regular_file(status)) throw DataBuildError(path.string() + ": not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw DataBuildError(path.string() + ": cannot open: " + std::strerror(errno));
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw DataBuildError(path.string() + ": read error");
+    return bytes;
+}
+
+nlohmann::json readJson(const fs::path& path) {
+    const std::vector<uint8_t> bytes = readFile(path);
+    try {
+        return nlohmann::json::parse(bytes.begin(), bytes.end());
+    } catch (const nlohmann::json::exception& e) {
+        throw DataBuildError(path.string() + ": " + e.what());
+    }
+}
+
+// Runs a reader or writer over one source file, naming the file in its errors.
+template <typename F>
+auto withSource(const fs::path& path, F&& f) {
+    try {
+        return f();
+    } catch (const DataBuildError& e) {
+        throw DataBuildError(path.string() + ": " + e.what());
+    }
+}
+
+std::vector<uint8_t> generatePool(const fs::path& dataDir) {
+    const fs::path path = dataDir / "strings" / "pool.json";
+    const nlohmann::json table = readJson(path);
+    return withSource(path, [&] { return writeStringPool(readPoolSource(table)); });
+}
+
+std::vector<uint8_t> generateJad(const fs::path& dataDir) {
+    const fs::path path = dataDir / "app.jad.json";
+    const nlohmann::json table = readJson(path);
+    return withSource(path, [&] { return writeJad(readJadSource(table)); });
+}
+
+// "file:" paths stay inside the data folder: relative, without "." or "..".
+fs::path dataFilePath(const fs::path& dataDir, const std::string& relative) {
+    const fs::path rel(relative);
+    if (relative.empty() || rel.is_absolute()) throw DataBuildError("file path must be relative to the data folder");
+    for (const fs::path& part : rel) {
+        if (part == ".." || part == "." || part.empty()) {
+            throw DataBuildError("file path \"" + relative + "\" must not hold \".\" or \"..\"");
+        }
+    }
+    return dataDir / rel;
+}
+
+std::vector<uint8_t> produce(const fs::path& dataDir, const std::string& source) {
+    constexpr std::string_view kGenerated = "generated:";
+    constexpr std::string_view kFile = "file:";
+    if (source.starts_with(kGenerated)) {
+        const std::string kind = source.substr(kGenerated.size());
+        const auto it = generators().find(kind);
+        if (it == generators().end()) throw DataBuildError("unknown generator \"" + kind + "\"");
+        return it->second(dataDir);
+    }
+    if (source.starts_with(kFile)) return readFile(dataFilePath(dataDir, source.substr(kFile.size())));
+    throw DataBuildError("source \"" + source + "\" is neither generated:<kind> nor file:<path>");
+}
+
+// Creates each missing folder of root/relative with mode 0700, answering the
+// folders it made.
+void makeFolders(const fs::path& root, const fs::path& relative, std::vector<fs::path>& created) {
+    fs::path current;
+    auto step = [&](const fs::path& folder) {
+        std::error_code ec;
+        if (fs::is_directory(folder, ec)) return;
+        if (::mkdir(folder.c_str(), 0700) != 0) {
+            const int error = errno;
+            throw DataBuildError("cannot create folder " + folder.string() + ": " +
+                                 (error == EEXIST ? std::string("a file of that name is in the way") : std::strerror(error)));
+        }
+        created.push_back(folder);
+    };
+    for (const fs::path& part : root) {
+        current /= part;
+        step(current);
+    }
+    for (const fs::path& part : relative) {
+        current /= part;
+        step(current);
+    }
+}
+
+}  // namespace
+
+const std::map<std::string, Generator>& generators() {
+    static const std::map<std::string, Generator> table = {
+        {"pool", generatePool},
+        {"jad", generateJad},
+    };
+    return table;
+}
+
+DeviceRootBuilder::DeviceRootBuilder(fs::path dataDir, fs::path rootDir)
+    : m_dataDir(std::move(dataDir)), m_rootDir(std::move(rootDir)) {}
+
+BuildResult DeviceRootBuilder::build() const {
+    struct Listed {
+        std::string name;
+        std::string source;
+    };
+    const fs::path listPath = m_dataDir / "archive.json";
+    const nlohmann::json list = readJson(listPath);
+    const std::vector<Listed> listed = withSource(listPath, [&] {
+        if (!list.is_object()) throw DataBuildError("needs an object with a \"resources\" array");
+        for (const auto& [key, _] : list.items()) {
+            if (key != "resources") throw DataBuildError("unknown key \"" + key + "\"");
+        }
+        if (!list.contains("resources") || !list["resources"].is_array()) {
+            throw DataBuildError("needs an object with a \"resources\" array");
+        }
+        std::vector<Listed> out;
+        const nlohmann::json& resources = list["resources"];
+        for (size_t row = 0; row < resources.size(); ++row) {
+            const nlohmann::json& r = resources[row];
+            const std::string where = "resource " + std::to_string(row) + ": ";
+            if (!r.is_object()) throw DataBuildError(where + "not an object");
+            for (const auto& [key, value] : r.items()) {
+                if (key != "name" && key != "source") throw DataBuildError(where + "unknown key \"" + key + "\"");
+                if (!value.is_string()) throw DataBuildError(where + "\"" + key + "\" must be a string");
+            }
+            if (!r.contains("name") || !r.contains("source")) throw DataBuildError(where + "needs \"name\" and \"source\"");
+            out.push_back({r["name"].get<std::string>(), r["source"].get<std::string>()});
+        }
+        return out;
+    });
+
+    BuildResult result;
+    ArchiveWriter archive;
+    for (const Listed& entry : listed) {
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = produce(m_dataDir, entry.source);
+        } catch (const DataBuildError& e) {
+            throw DataBuildError(listPath.string() + ": resource " + quoteName(entry.name) + " (" + entry.source +
+                                 "): " + e.what());
+        }
+        result.resources.push_back({entry.name, entry.source, bytes.size()});
+        withSource(listPath, [&] { archive.add(entry.name, std::move(bytes)); });
+    }
+    const std::vector<uint8_t> bytes = archive.build();
+
+    makeFolders(m_rootDir, kTempFolder, result.createdFolders);
+    makeFolders(m_rootDir, kAppFolder, result.createdFolders);
+    result.archivePath = m_rootDir / kAppFolder / kArchiveName;
+    writeFileAtomically(result.archivePath, bytes);
+    result.archiveSize = bytes.size();
+    return result;
+}
+
+}  // namespace databuild
