@@ -18,6 +18,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
+	@cmake --build $(BUILD) --target demo-data
 	@./scripts/run-game.sh $(BUILD)
 
 test: build

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the demo data and starts the game.
+# Starts the game on the demo device root that make run has built.
 set -euo pipefail
 build="${1:-build}"
 if [ ! -x "$build/tarnvale" ]; then
@@ -7,4 +7,4 @@ if [ ! -x "$build/tarnvale" ]; then
   echo "Nothing to start; 'make test' runs everything that exists so far."
   exit 1
 fi
-exec "$build/tarnvale" "${@:2}"
+exec "$build/tarnvale" --root "$build/device" "${@:2}"
