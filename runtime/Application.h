@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "runtime/Monitor.h"
 #include "runtime/RuntimeLock.h"
 #include "wince/wince.h"
 
@@ -69,49 +70,96 @@ public:
 
 // One registered thread.
 struct ThreadEntry {
+    // Room for the words of a parking thread's spilled registers.
+    static constexpr int kSpillWords = 192;
+
     java_lang_Thread* m_thread = nullptr;  // null marks a free entry
     HANDLE m_handle = nullptr;
     DWORD m_threadId = 0;
     void* m_stackTop = nullptr;      // highest address of the thread's stack
-    void* m_savedSp = nullptr;       // stack position while parked or stopped
-    // Non-zero while m_savedSp is valid: 1 parked for a collection (the
-    // restart clears it), 2 inside a blocking wait (the thread clears it).
-    volatile uint8_t m_parked = 0;
+    void* m_savedSp = nullptr;       // lowest stack address to scan while parked
+    // 1 while the thread is parked in a safe region (m_savedSp and m_spill
+    // valid). Changed under the park lock only.
+    uint8_t m_parked = 0;
+    // Set by a parked thread whose wait has ended while a stop is under way:
+    // the restart clears m_parked for it, so the next stop waits for it anew.
+    uint8_t m_leaving = 0;
     ThreadState* m_state = nullptr;  // pending exception of the thread (a root)
+    int32_t m_spillCount = 0;
+    uintptr_t m_spill[kSpillWords] = {};  // register words saved when it parked
 };
 
+// Lock order: ObjectManager::m_gcLock, then ApplicationImpl::m_threadLock,
+// then the park lock (internal). m_threadLock, m_monitorLock, the object
+// table's and the heaps' locks are held only briefly: never across a wait,
+// and a thread holding one of them never waits for another of them.
 class ApplicationImpl {
 public:
     static constexpr int kMaxThreads = 8;
 
     ApplicationImpl();
     ~ApplicationImpl();
+    // The one instance; it lives until the process ends.
     static ApplicationImpl* getInstance();
     Application* getApplication() { return m_application; }
     void setApplication(Application* app) { m_application = app; }
 
-    // Registers the calling thread as entry 0 (the start-up thread).
+    // Registers the calling thread as entry 0 (the start-up thread) and
+    // installs the layer's blocking hooks.
     void registerStartupThread();
+    // The first free entry receives the thread: its index, or -1 when all
+    // eight are used.
     int addThread(java_lang_Thread* thread);
+    // The system thread of an entry, stored by java_lang_Thread::start before
+    // the thread runs (on a Pocket PC also its stack top).
+    void setThreadSystem(int index, HANDLE handle, DWORD threadId, void* stackTop);
     // Called by a thread on its own entry when it starts: records its id, its
-    // real stack top and its ThreadState; parks if a collection is pending.
-    void attachCurrentThread(int index);
+    // stack top (the given address, above every frame that holds managed
+    // references; by default the top of its system stack) and its
+    // ThreadState; parks if a stop is under way.
+    void attachCurrentThread(int index, void* stackTop = nullptr);
     // Frees an entry when its thread ends; the thread object becomes collectable.
     void releaseThread(int index);
+    // Frees an entry whose thread never ran (the object's flag is kept).
+    void discardThread(int index);
     int findThread(java_lang_Thread* thread);
     int findThreadById(DWORD threadId);
     // Entry index of the calling thread, or -1.
     int currentEntry();
+    int activeCount();
 
     // Stop every other registered thread and restart them; scan their stacks.
+    // A stop takes the collector's lock (so stops never overlap), and a stop
+    // made by the thread that already stops the world nests: only the
+    // outermost restart lets the threads run again.
     void suspendAllThreads();
     void resumeAllThreads();
     void scanThreadStacks(ObjectManager* objectManager);
-    // Runs a call that may block (a lock wait) with the calling thread counted
-    // as parked: its registers spilled, its stack position recorded. On the
-    // way out it waits for a running collection to end.
+    // Runs a call that may block (a lock wait) with the calling thread parked:
+    // its registers spilled, its stack position recorded. On the way out it
+    // waits for a stop under way to end.
     void runParked(void (*blockingCall)(void*), void* context);
     bool collectionPending() const { return __atomic_load_n(&m_gcPending, __ATOMIC_SEQ_CST) != 0; }
+
+    // Parking, for safe regions (runtime/SafeRegion.h). parkCurrent marks the
+    // calling thread parked with its stack scanned from stackPosition up and
+    // the given words as its registers; false when there is nothing to do
+    // (an unregistered thread, the stopping thread itself, a Pocket PC).
+    bool parkCurrent(void* stackPosition, const uintptr_t* words, int count);
+    // Unparks at once, or answers false while another thread's stop is under way.
+    bool unparkCurrentNow();
+    // Waits for the end of another thread's stop under way, then unparks.
+    void unparkCurrent();
+    // Waits for the end of another thread's stop under way, staying parked.
+    void waitForRestart();
+    // Whether another thread is stopping the world.
+    bool stopUnderWay();
+    // Whether the calling thread has an entry (cheap: a cached index).
+    bool isRegisteredThread();
+
+    // The object's monitor record under m_monitorLock, taken when missing
+    // and create is set; null otherwise (runtime/Monitor.cpp).
+    Monitor* getMonitor(Object* object, bool create);
 
     uint8_t m_noPaint = 0;
     Application* m_application = nullptr;
@@ -120,13 +168,28 @@ public:
     volatile uint8_t m_running = 1;
     ThreadEntry m_threads[kMaxThreads];
     RuntimeLock m_threadLock;
+    // Guards the monitor table; never deleted (destructors of the final
+    // collection still release monitors).
+    RuntimeLock m_monitorLock;
     volatile uint8_t m_gcPending = 0;
+    MonitorTable m_monitors;
     DWORD m_lastCollectionTick = 0;
+
+private:
+    int callerEntryLocked(DWORD threadId);
+    bool othersParkedLocked(DWORD self);
+    void suspendFromOutside(DWORD self);
+    void resumeFromOutside();
 };
 
-// Parks the calling registered thread while a collection is pending; returns
-// at once otherwise. Threads that run managed code call it regularly.
-void parkForCollection();
+// Parks the calling registered thread while a stop is under way and returns
+// when it ends (true); returns at once otherwise (false). Threads that run
+// managed code call it (or java_lang_Thread::sleep) regularly.
+bool parkForCollection();
+
+// Debug and test builds stop a thread the runtime does not know that is
+// about to touch the managed heaps (operation names the call).
+void assertRegisteredThread(const char* operation);
 
 // The Application of the process (ApplicationImpl's).
 inline Application* currentApplication() { return ApplicationImpl::getInstance()->getApplication(); }

@@ -9,13 +9,17 @@
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
 #include "runtime/MemoryManager.h"
+#include "runtime/Monitor.h"
 #include "runtime/ObjectManager.h"
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
 
 #include "platform/log/DebugPrintf.h"
 
-Object::~Object() {}
+// A monitor record goes with its object.
+Object::~Object() {
+    if (m_gcMark & kHasMonitor) releaseMonitor(this);
+}
 
 bool Object::equals(Object* other) { return other == this; }
 
@@ -46,6 +50,7 @@ bool nullCheck(const Object* o) {
 void* allocObject(size_t size, int kind) {
     Application* app = currentApplication();
     if (kind == 0) {
+        if (app != nullptr) assertRegisteredThread("allocObject");
         if (app == nullptr || app->m_objectHeap == nullptr || app->m_objectManager == nullptr ||
             size > size_t(INT32_MAX)) {
             DebugPrintf("allocObject: no object heap for %zu bytes", size);

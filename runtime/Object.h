@@ -47,6 +47,12 @@ public:
     // Slot 5: the interface sub-object for an interface class id, or null.
     virtual void* getInterface(int32_t interfaceId);
 
+    // The monitor's wait set (runtime/Monitor.cpp); the caller holds the
+    // object's monitor. A timeout of 0 waits for a notify; count -1 wakes all.
+    static void wait(Object* object, int64_t timeout);
+    static void notify(Object* object, int32_t count);
+    static void notifyAll(Object* object);
+
     uint16_t m_classId;
     uint8_t m_collectable;
     uint8_t m_gcMark;  // low four bits: the mark

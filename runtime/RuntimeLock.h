@@ -1,4 +1,9 @@
 // A recursive runtime lock over the host layer's critical section.
+//
+// Waiting for a lock another thread holds is a safe region (a collection may
+// run meanwhile), and a thread never waits for a collection while it holds
+// the lock: one that obtains the lock while another thread stops the world
+// lets it go, waits for the restart and tries again.
 #pragma once
 
 #include "wince/wince.h"
@@ -7,7 +12,9 @@ class RuntimeLock {
 public:
     RuntimeLock() { InitializeCriticalSection(&m_cs); }
     ~RuntimeLock() { DeleteCriticalSection(&m_cs); }
-    void enter() { EnterCriticalSection(&m_cs); }
+    void enter() {
+        if (!tryEnter()) enterContended();
+    }
     void leave() { LeaveCriticalSection(&m_cs); }
     bool tryEnter() { return TryEnterCriticalSection(&m_cs) != FALSE; }
 
@@ -15,6 +22,8 @@ public:
     RuntimeLock& operator=(const RuntimeLock&) = delete;
 
 private:
+    void enterContended();  // runtime/SafeRegion.cpp
+
     CRITICAL_SECTION m_cs;
 };
 

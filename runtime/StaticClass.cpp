@@ -16,6 +16,55 @@ std::vector<StaticRun>& staticRuns() {
     return runs;
 }
 
+// ---- class initialisers ---------------------------------------------------------
+
+namespace {
+
+constexpr size_t kSteps = sizeof(kClassInitialiserOrder) / sizeof(kClassInitialiserOrder[0]);
+
+// Filled by registrars during static initialisation: a function-local table,
+// so it exists before the first registrar runs.
+ClassInitialiser* initialiserTable() {
+    static ClassInitialiser table[kSteps] = {};
+    return table;
+}
+
+int stepOf(uint16_t classId) {
+    for (size_t i = 0; i < kSteps; ++i)
+        if (kClassInitialiserOrder[i] == classId) return int(i);
+    return -1;
+}
+
+ResourceOpener g_resourceOpener = nullptr;
+
+}  // namespace
+
+bool setClassInitialiser(uint16_t classId, ClassInitialiser initialiser) {
+    int step = stepOf(classId);
+    if (step < 0) {
+        DebugPrintf("setClassInitialiser: class %d has no step in the start-up order", classId);
+        return false;
+    }
+    initialiserTable()[step] = initialiser;
+    return true;
+}
+
+ClassInitialiser classInitialiser(uint16_t classId) {
+    int step = stepOf(classId);
+    return step < 0 ? nullptr : initialiserTable()[step];
+}
+
+void runClassInitialisers() {
+    for (size_t i = 0; i < kSteps; ++i)
+        if (ClassInitialiser initialiser = initialiserTable()[i]) initialiser();
+}
+
+void setResourceOpener(ResourceOpener opener) { g_resourceOpener = opener; }
+
+ResourceOpener resourceOpener() { return g_resourceOpener; }
+
+// ---- the block --------------------------------------------------------------------
+
 void StaticClass::initBlock() {
     m_referenceRoots.clear();
     for (StaticRun& run : staticRuns()) {

@@ -48,6 +48,7 @@ struct Event {
 };
 
 Event* asEvent(HANDLE h) {
+    if (WinceIsThreadHandle(h)) return nullptr;
     auto* e = static_cast<Event*>(h);
     return (e != nullptr && e->magic == kEventMagic) ? e : nullptr;
 }
@@ -100,21 +101,27 @@ BOOL EventModify(HANDLE h, DWORD func) {
 DWORD WaitForSingleObject(HANDLE h, DWORD ms) {
     Event* e = asEvent(h);
     if (e == nullptr) return WAIT_FAILED;
-    std::unique_lock<std::mutex> lock(e->mutex);
-    const uint64_t pulsesAtStart = e->pulses;
-    auto ready = [&] { return e->signalled || e->pulses != pulsesAtStart; };
-    if (ms == INFINITE) {
-        e->cond.wait(lock, ready);
-    } else {
-        unsigned speed = WinceClockSpeed();
-        auto real = std::chrono::microseconds(uint64_t(ms) * 1000 / speed);
-        if (!e->cond.wait_for(lock, real, ready)) return WAIT_TIMEOUT;
+    if (ms != 0) WinceBlockingEnter();
+    DWORD result = WAIT_OBJECT_0;
+    {
+        std::unique_lock<std::mutex> lock(e->mutex);
+        const uint64_t pulsesAtStart = e->pulses;
+        auto ready = [&] { return e->signalled || e->pulses != pulsesAtStart; };
+        if (ms == INFINITE) {
+            e->cond.wait(lock, ready);
+        } else {
+            unsigned speed = WinceClockSpeed();
+            auto real = std::chrono::microseconds(uint64_t(ms) * 1000 / speed);
+            if (!e->cond.wait_for(lock, real, ready)) result = WAIT_TIMEOUT;
+        }
+        if (result == WAIT_OBJECT_0 && e->signalled && !e->manualReset) e->signalled = false;
     }
-    if (e->signalled && !e->manualReset) e->signalled = false;
-    return WAIT_OBJECT_0;
+    if (ms != 0) WinceBlockingLeave();
+    return result;
 }
 
 BOOL CloseHandle(HANDLE h) {
+    if (WinceCloseThreadHandle(h)) return TRUE;
     if (Event* e = asEvent(h)) {
         e->magic = 0;
         delete e;
@@ -146,8 +153,10 @@ void Sleep(DWORD ms) {
     }
     uint64_t us = uint64_t(ms) * 1000 / WinceClockSpeed();
     timespec ts{time_t(us / 1000000), long((us % 1000000) * 1000)};
+    WinceBlockingEnter();
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
+    WinceBlockingLeave();
 }
 
 DWORD GetCurrentThreadId() { return DWORD(syscall(SYS_gettid)); }

@@ -9,6 +9,10 @@
 #include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
 #include "runtime/Thread.h"
+#include "runtime/java/Calendar.h"
+#include "runtime/java/Hashtable.h"
+#include "runtime/java/TimeZone.h"
+#include "runtime/java/Vector.h"
 #include "tests/runtime/CollectorTestSupport.h"
 #include "tests/runtime/RuntimeFixture.h"
 
@@ -64,6 +68,32 @@ const AuditedClass kAudited[] = {
      {AUDIT_FIELD(AuditThreadSubclass, target), AUDIT_FIELD(AuditThreadSubclass, extra)}},
     {"java_lang_Thread", []() -> Object* { return newObject<java_lang_Thread>(); },
      {AUDIT_FIELD(java_lang_Thread, target)}},
+    {"java_util_Stack (before java_util_Vector)", []() -> Object* { return newObject<java_util_Stack>(); },
+     {AUDIT_FIELD(java_util_Stack, elementData)}},
+    {"java_util_Vector", []() -> Object* { return newObject<java_util_Vector>(); },
+     {AUDIT_FIELD(java_util_Vector, elementData)}},
+    {"java_util_Hashtable", []() -> Object* { return newObject<java_util_Hashtable>(); },
+     {AUDIT_FIELD(java_util_Hashtable, table)}},
+    {"java_util_HashtableEntry",
+     []() -> Object* { return newObject<java_util_HashtableEntry>(0, nullptr, nullptr, nullptr); },
+     {AUDIT_FIELD(java_util_HashtableEntry, key), AUDIT_FIELD(java_util_HashtableEntry, value),
+      AUDIT_FIELD(java_util_HashtableEntry, next)}},
+    {"java_util_Hashtable_Entry", []() -> Object* { return newObject<java_util_Hashtable_Entry>(); },
+     {AUDIT_FIELD(java_util_Hashtable_Entry, key), AUDIT_FIELD(java_util_Hashtable_Entry, value),
+      AUDIT_FIELD(java_util_Hashtable_Entry, next)}},
+    {"java_util_Hashtable_HashtableEnumerator",
+     []() -> Object* {
+         return newObject<java_util_Hashtable_HashtableEnumerator>(nullptr, nullptr, true);
+     },
+     {AUDIT_FIELD(java_util_Hashtable_HashtableEnumerator, table),
+      AUDIT_FIELD(java_util_Hashtable_HashtableEnumerator, entry),
+      AUDIT_FIELD(java_util_Hashtable_HashtableEnumerator, hashtable)}},
+    {"java_util_Calendar", []() -> Object* { return newObject<java_util_Calendar>(); },
+     {AUDIT_FIELD(java_util_Calendar, zone), AUDIT_FIELD(java_util_Calendar, cachedDate)}},
+    {"java_util_Date", []() -> Object* { return newObject<java_util_Date>(int64_t(0)); },
+     {AUDIT_FIELD(java_util_Date, calendar)}},
+    {"java_util_TimeZoneImpl", []() -> Object* { return newObject<java_util_TimeZoneImpl>(); },
+     {AUDIT_FIELD(java_util_TimeZoneImpl, ID), AUDIT_FIELD(java_util_TimeZoneImpl, monthLength)}},
 };
 
 // The outer object lives in a static root; its field holds the only

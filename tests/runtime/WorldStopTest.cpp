@@ -1,0 +1,477 @@
+// Stopping the world: collections with threads in every state, back-to-back
+// collections, nested stops, runtime locks taken during a stop, the Pocket PC
+// branch, and threads the runtime does not know.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "runtime/Exceptions.h"
+#include "runtime/Monitor.h"
+#include "runtime/SafeRegion.h"
+#include "tests/runtime/CollectorTestSupport.h"
+#include "tests/runtime/RuntimeFixture.h"
+#include "tests/runtime/ThreadTestSupport.h"
+
+using namespace collector_test;
+using namespace thread_test;
+
+namespace {
+
+class WorldStopTest : public RuntimeFixture {
+protected:
+    void SetUp() override {
+        destroyLog().reset();
+        RuntimeFixture::SetUp();
+    }
+};
+
+// Sends the log (standard output) to /dev/null while it lives.
+class QuietLog {
+public:
+    QuietLog() {
+        std::fflush(stdout);
+        m_saved = dup(1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~QuietLog() {
+        std::fflush(stdout);
+        dup2(m_saved, 1);
+        close(m_saved);
+    }
+
+private:
+    int m_saved;
+};
+
+// ---- threads in every state ------------------------------------------------------
+
+struct World {
+    Object* monitor = nullptr;       // held by the collector throughout
+    Object* waitObject = nullptr;    // waited on without a time-out
+    Object* timedObject = nullptr;   // waited on with one
+    RuntimeLock lock;                // held by the collector throughout
+    HANDLE event = nullptr;          // never signalled until the end
+    std::atomic<bool> stop{false};
+    std::atomic<int> ready{0};
+};
+
+struct Worker {
+    World* world = nullptr;
+    void (*step)(Worker*) = nullptr;  // one turn of the thread's wait
+    bool inRegister = false;
+    std::atomic<uintptr_t> kept{0};
+    std::atomic<uintptr_t> garbage{0};
+    std::atomic<bool> intact{false};
+};
+
+void sleepStep(Worker* w) { java_lang_Thread::sleep(20); }
+
+void busyStep(Worker* w) {
+    volatile uint64_t x = 1;
+    for (int i = 0; i < 20000; ++i) x = x * 6364136223846793005ull + 1;
+    java_lang_Thread::sleep(0);
+}
+
+void monitorStep(Worker* w) {
+    monitorEnter(w->world->monitor);
+    monitorExit(w->world->monitor);
+    java_lang_Thread::sleep(1);
+}
+
+void lockStep(Worker* w) {
+    w->world->lock.enter();
+    w->world->lock.leave();
+    java_lang_Thread::sleep(1);
+}
+
+void waitStep(Worker* w) {
+    monitorEnter(w->world->waitObject);
+    if (!w->world->stop.load()) Object::wait(w->world->waitObject, 0);
+    monitorExit(w->world->waitObject);
+}
+
+void timedWaitStep(Worker* w) {
+    monitorEnter(w->world->timedObject);
+    Object::wait(w->world->timedObject, 10);
+    monitorExit(w->world->timedObject);
+}
+
+// A blocking call of the layer (the network and message-box calls bracket
+// their waits the same way).
+void blockingCallStep(Worker* w) { WaitForSingleObject(w->world->event, INFINITE); }
+
+__attribute__((noinline)) void makeObjects(Worker* w) {
+    w->garbage = makeProbe();
+    Probe* kept = newObject<Probe>();
+    kept->payload = 777;
+    w->kept = hide(kept);
+}
+
+__attribute__((noinline)) void loopWithStackSlot(Worker* w, uintptr_t hidden) {
+    void* volatile slot = reveal<void>(hidden);
+    w->world->ready.fetch_add(1);
+    while (!w->world->stop.load()) w->step(w);
+    asm volatile("" : : "m"(slot));
+}
+
+#if defined(__x86_64__)
+__attribute__((noinline)) void loopWithRegister(Worker* w, uintptr_t hidden) {
+    register uintptr_t value asm("r13") = hidden;
+    asm volatile("xorq %1, %0" : "+r"(value) : "r"(kMask));
+    w->world->ready.fetch_add(1);
+    while (!w->world->stop.load()) w->step(w);
+    asm volatile("" : : "r"(value));
+}
+#endif
+
+__attribute__((noinline)) void checkKept(Worker* w) {
+    auto* kept = reveal<Probe>(w->kept.load());
+    w->intact = kept->m_classId == Probe::kClassId && kept->payload == 777 &&
+                !destroyLog().contains(w->kept.load());
+}
+
+void workerBody(TestThread* self) {
+    Worker* w = self->as<Worker>();
+    makeObjects(w);
+    scrubStack();
+#if defined(__x86_64__)
+    if (w->inRegister)
+        loopWithRegister(w, w->kept.load());
+    else
+#endif
+        loopWithStackSlot(w, w->kept.load());
+    checkKept(w);
+}
+
+TEST_F(WorldStopTest, CollectionsCompleteWithThreadsInEveryStateAndTheirObjectsSurvive) {
+    World world;
+    world.monitor = newObjectOfClass<PlainObject>(ClassId::Object);
+    world.waitObject = newObjectOfClass<PlainObject>(ClassId::Object);
+    world.timedObject = newObjectOfClass<PlainObject>(ClassId::Object);
+    world.event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    monitorEnter(world.monitor);
+    world.lock.enter();
+
+    const struct {
+        const char* name;
+        void (*step)(Worker*);
+        bool inRegister;
+    } states[] = {
+        {"sleeping", sleepStep, false},
+        {"busy with regular sleeps", busyStep, true},
+        {"contending on a monitor the collector holds", monitorStep, true},
+        {"contending on a runtime lock the collector holds", lockStep, false},
+        {"waiting without a time-out", waitStep, false},
+        {"waiting with a time-out", timedWaitStep, true},
+        {"inside a blocking call", blockingCallStep, true},
+    };
+    constexpr int kStates = int(sizeof(states) / sizeof(states[0]));
+    Worker workers[kStates];
+    TestThread* threads[kStates];
+    for (int i = 0; i < kStates; ++i) {
+        workers[i].world = &world;
+        workers[i].step = states[i].step;
+        workers[i].inRegister = states[i].inRegister;
+        threads[i] = newObject<TestThread>(workerBody, &workers[i]);
+        ASSERT_GE(threads[i]->start(), 1) << states[i].name;
+    }
+    ASSERT_TRUE(waitFor([&] { return world.ready.load() == kStates; }));
+    java_lang_Thread::sleep(30);  // every thread is inside its wait
+
+    scrubStack();
+    for (int round = 0; round < 20; ++round) {
+        Watchdog dog("a collection with threads in every state", std::chrono::seconds(30));
+        ASSERT_TRUE(collectNow(om()));
+    }
+    for (int i = 0; i < kStates; ++i) {
+        SCOPED_TRACE(states[i].name);
+        EXPECT_TRUE(destroyLog().contains(workers[i].garbage.load()));
+        EXPECT_TRUE(isTrackedHidden(om(), workers[i].kept.load()));
+    }
+
+    Watchdog dog("the threads' ends", std::chrono::seconds(30));
+    world.stop = true;
+    world.lock.leave();
+    monitorExit(world.monitor);
+    SetEvent(world.event);
+    monitorEnter(world.waitObject);
+    Object::notifyAll(world.waitObject);
+    monitorExit(world.waitObject);
+    for (int i = 0; i < kStates; ++i) {
+        threads[i]->join();
+        EXPECT_TRUE(workers[i].intact.load()) << states[i].name;
+    }
+    CloseHandle(world.event);
+}
+
+// ---- back-to-back collections -------------------------------------------------------
+
+TEST_F(WorldStopTest, BackToBackCollectionsLeaveNoThreadParked) {
+    constexpr int kCollections = 100000;
+    constexpr int kThreads = 6;
+    struct Spinner {
+        std::atomic<bool>* stop;
+        std::atomic<int64_t> turns{0};
+    } spinners[kThreads];
+    std::atomic<bool> stop{false};
+    TestThread* threads[kThreads];
+    for (int i = 0; i < kThreads; ++i) {
+        spinners[i].stop = &stop;
+        threads[i] = newObject<TestThread>(
+            [](TestThread* self) {
+                Spinner* s = self->as<Spinner>();
+                while (!s->stop->load()) {
+                    java_lang_Thread::sleep(0);
+                    s->turns.fetch_add(1);
+                }
+            },
+            &spinners[i]);
+        threads[i]->start();
+    }
+    uint64_t before = om()->collections();
+    {
+        QuietLog quiet;  // every park logs two lines
+        Watchdog dog("back-to-back collections", std::chrono::seconds(500));
+        for (int i = 0; i < kCollections; ++i) om()->gc(GcFlags::kForced);
+    }
+    EXPECT_EQ(om()->collections() - before, uint64_t(kCollections));
+
+    // Every thread runs on: none stayed parked after the last restart.
+    int64_t turns[kThreads];
+    for (int i = 0; i < kThreads; ++i) turns[i] = spinners[i].turns.load();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_TRUE(waitFor([&] { return spinners[i].turns.load() > turns[i] + 100; })) << i;
+    stop = true;
+    for (auto* t : threads) t->join();
+}
+
+// ---- nested stops ---------------------------------------------------------------------
+
+// A collection run while its thread already stops the world (the
+// shut-down's) restarts nothing; the outer restart does.
+TEST_F(WorldStopTest, ACollectionInsideAStopRestartsNoThread) {
+    struct Counter {
+        std::atomic<bool> stop{false};
+        std::atomic<int64_t> turns{0};
+    } counter;
+    auto* t = newObject<TestThread>(
+        [](TestThread* self) {
+            Counter* c = self->as<Counter>();
+            while (!c->stop.load()) {
+                java_lang_Thread::sleep(1);
+                c->turns.fetch_add(1);
+            }
+        },
+        &counter);
+    t->start();
+    ASSERT_TRUE(waitFor([&] { return counter.turns.load() > 5; }));
+
+    impl->suspendAllThreads();
+    int64_t stopped = counter.turns.load();
+    EXPECT_TRUE(collectNow(om()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(counter.turns.load(), stopped) << "the thread ran after the inner collection";
+    EXPECT_TRUE(impl->collectionPending());
+    impl->resumeAllThreads();
+    EXPECT_FALSE(impl->collectionPending());
+    EXPECT_TRUE(waitFor([&] { return counter.turns.load() > stopped; }));
+    counter.stop = true;
+    t->join();
+}
+
+// ---- runtime locks during a stop ------------------------------------------------------
+
+// A thread that obtains a runtime lock while the world is being stopped
+// lets it go again, so the stopper can take it; it has it after the restart.
+TEST_F(WorldStopTest, ALockObtainedDuringAStopIsLetGo) {
+    struct LockUser {
+        RuntimeLock lock;
+        std::atomic<int> stage{0};
+    } user;
+    user.lock.enter();
+    auto* t = newObject<TestThread>(
+        [](TestThread* self) {
+            LockUser* u = self->as<LockUser>();
+            u->stage = 1;
+            u->lock.enter();
+            u->stage = 2;
+            u->lock.leave();
+        },
+        &user);
+    t->start();
+    ASSERT_TRUE(waitFor([&] { return user.stage.load() == 1; }));
+    java_lang_Thread::sleep(20);  // waiting for the lock, parked
+
+    Watchdog dog("a lock taken back during a stop", std::chrono::seconds(30));
+    impl->suspendAllThreads();
+    user.lock.leave();
+    bool retaken = false;
+    for (int i = 0; i < 1000 && !retaken; ++i) {
+        retaken = user.lock.tryEnter();
+        if (!retaken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(retaken);
+    EXPECT_EQ(user.stage.load(), 1);
+    if (retaken) user.lock.leave();
+    impl->resumeAllThreads();
+    t->join();
+    EXPECT_EQ(user.stage.load(), 2);
+}
+
+// ---- the Pocket PC branch ---------------------------------------------------------------
+
+struct Suspendable {
+    std::atomic<bool> stop{false};
+    std::atomic<int> ready{0};
+    bool sleeps = false;  // calls Sleep (1) in its loop; else spins without calls
+    std::atomic<uintptr_t> kept{0};
+    std::atomic<uintptr_t> garbage{0};
+    std::atomic<bool> intact{false};
+};
+
+#if defined(__x86_64__)
+__attribute__((noinline)) void spinWithRegister(Suspendable* s, uintptr_t hidden) {
+    register uintptr_t value asm("r14") = hidden;
+    asm volatile("xorq %1, %0" : "+r"(value) : "r"(kMask));
+    s->ready.fetch_add(1);
+    if (s->sleeps) {
+        while (!s->stop.load()) Sleep(1);
+    } else {
+        while (!s->stop.load(std::memory_order_relaxed)) asm volatile("pause");
+    }
+    asm volatile("" : : "r"(value));
+}
+#endif
+
+__attribute__((noinline)) void spinWithStackSlot(Suspendable* s, uintptr_t hidden) {
+    void* volatile slot = reveal<void>(hidden);
+    s->ready.fetch_add(1);
+    if (s->sleeps) {
+        while (!s->stop.load()) Sleep(1);
+    } else {
+        while (!s->stop.load(std::memory_order_relaxed)) asm volatile("" ::: "memory");
+    }
+    asm volatile("" : : "m"(slot));
+}
+
+void suspendableBody(TestThread* self) {
+    Suspendable* s = self->as<Suspendable>();
+    s->garbage = makeProbe();
+    Probe* kept = newObject<Probe>();
+    kept->payload = 31;
+    s->kept = hide(kept);
+    kept = nullptr;
+    scrubStack();
+#if defined(__x86_64__)
+    spinWithRegister(s, s->kept.load());
+#else
+    spinWithStackSlot(s, s->kept.load());
+#endif
+    Probe* p = reveal<Probe>(s->kept.load());
+    s->intact = p->payload == 31 && !destroyLog().contains(s->kept.load());
+}
+
+void suspendableSlotBody(TestThread* self) {
+    Suspendable* s = self->as<Suspendable>();
+    s->garbage = makeProbe();
+    Probe* kept = newObject<Probe>();
+    kept->payload = 31;
+    s->kept = hide(kept);
+    kept = nullptr;
+    scrubStack();
+    spinWithStackSlot(s, s->kept.load());
+    Probe* p = reveal<Probe>(s->kept.load());
+    s->intact = p->payload == 31 && !destroyLog().contains(s->kept.load());
+}
+
+// The Pocket PC way, forced: threads holding no runtime lock are suspended
+// through the layer wherever they are, and their stacks and registers are
+// scanned.
+TEST_F(WorldStopTest, ThePocketPCBranchSuspendsThreadsThroughTheLayer) {
+    struct PocketPC {
+        explicit PocketPC(ApplicationImpl* impl) : impl(impl) { impl->m_isPocketPC = 1; }
+        ~PocketPC() { impl->m_isPocketPC = 0; }
+        ApplicationImpl* impl;
+    } pocketPC(impl);
+    struct Kind {
+        const char* name;
+        void (*body)(TestThread*);
+        bool sleeps;
+    } kinds[] = {
+        {"register, in Sleep", suspendableBody, true},
+        {"stack slot, in Sleep", suspendableSlotBody, true},
+#if !defined(TV_TSAN)  // the sanitizer delays signals to threads that make no calls
+        {"register, spinning", suspendableBody, false},
+        {"stack slot, spinning", suspendableSlotBody, false},
+#endif
+    };
+    constexpr int kKinds = int(sizeof(kinds) / sizeof(kinds[0]));
+    Suspendable shared[kKinds];
+    TestThread* threads[kKinds];
+    for (int i = 0; i < kKinds; ++i) {
+        shared[i].sleeps = kinds[i].sleeps;
+        threads[i] = newObject<TestThread>(kinds[i].body, &shared[i]);
+        ASSERT_GE(threads[i]->start(), 1);
+    }
+    for (int i = 0; i < kKinds; ++i) ASSERT_TRUE(waitFor([&] { return shared[i].ready.load() == 1; }));
+
+    scrubStack();
+    for (int round = 0; round < 10; ++round) {
+        Watchdog dog("a collection of the Pocket PC branch", std::chrono::seconds(30));
+        ASSERT_TRUE(collectNow(om()));
+    }
+    for (int i = 0; i < kKinds; ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        EXPECT_TRUE(destroyLog().contains(shared[i].garbage.load()));
+        EXPECT_TRUE(isTrackedHidden(om(), shared[i].kept.load()));
+    }
+    for (auto& s : shared) s.stop = true;
+    for (int i = 0; i < kKinds; ++i) {
+        threads[i]->join();
+        EXPECT_TRUE(shared[i].intact.load()) << kinds[i].name;
+    }
+}
+
+// ---- threads the runtime does not know ---------------------------------------------------
+
+TEST_F(WorldStopTest, AThreadTheRuntimeDoesNotKnowMayNotAllocate) {
+#if defined(NDEBUG)
+    GTEST_SKIP() << "checked in debug and test builds";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread unknown([] { allocObject(32, 0); });
+            unknown.join();
+        },
+        "a thread the runtime does not know touched the managed heaps");
+}
+
+TEST_F(WorldStopTest, AThreadTheRuntimeDoesNotKnowPassesThroughSafeRegionsAndLocks) {
+    RuntimeLock lock;
+    lock.enter();
+    std::atomic<int> stage{0};
+    std::thread unknown([&] {
+        { SafeRegion region; }
+        EXPECT_TRUE(safeRegionTryLeave());
+        stage = 1;
+        lock.enter();
+        stage = 2;
+        lock.leave();
+    });
+    ASSERT_TRUE(waitFor([&] { return stage.load() == 1; }));
+    // The stop does not wait for it.
+    Watchdog dog("a stop beside an unknown thread", std::chrono::seconds(30));
+    impl->suspendAllThreads();
+    impl->resumeAllThreads();
+    lock.leave();
+    unknown.join();
+    EXPECT_EQ(stage.load(), 2);
+}
+
+}  // namespace
