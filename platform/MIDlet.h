@@ -1,0 +1,42 @@
+// javax_microedition_midlet_MIDlet: the base of the game's MIDlet and its
+// application properties, read once from the resource "app.jad".
+//
+// "app.jad" is 8-bit text (one character per byte), one name ":" value pair
+// per line. Lines end with a line feed, a carriage return before it is
+// dropped, and the last line needs none. The name runs to the first ":", the
+// value holds the rest of the line; both are trimmed. A later line with the
+// same name wins; a line without ":" (a blank line too) is skipped.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/Object.h"
+
+class String;
+class java_util_Hashtable;
+
+class javax_microedition_midlet_MIDlet : public Object {
+public:
+    static constexpr uint16_t kClassId = ClassId::javax_microedition_midlet_MIDlet;
+
+    // MIDlet(): properties with 11 buckets (threshold 8), filled from
+    // "app.jad". A subclass passes its own class id.
+    explicit javax_microedition_midlet_MIDlet(uint16_t classId = kClassId);
+    TV_REFERENCE_FIELDS(javax_microedition_midlet_MIDlet, &self->properties)
+
+    // Slot 6: the value stored under the name (exact match), else a new
+    // String "PROPERTY VALUE EMPTY"; never null.
+    virtual String* getAppProperty(String* name);
+    // Slots 7 to 9, given by the subclass.
+    virtual void startApp() = 0;
+    virtual void pauseApp() = 0;
+    virtual void destroyApp(bool unconditional) = 0;
+
+    // The text of "app.jad", or null when the resource is missing or cannot
+    // be read whole (logged). The resource stream is left to the collector.
+    static String* readJad();
+    // Puts the pairs of the text into properties.
+    void parseJad(String* text);
+
+    java_util_Hashtable* properties = nullptr;
+};
