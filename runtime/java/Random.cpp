@@ -16,7 +16,7 @@ void java_util_Random::setSeed(int64_t seed) {
 
 int32_t java_util_Random::next(int32_t bits) {
     SynchronizedScope sync(this);
-    // Unsigned arithmetic: the product wraps in 64 bits as specified.
+    // Unsigned arithmetic: the product wraps in 64 bits.
     seed = int64_t((uint64_t(seed) * uint64_t(kMultiplier) + uint64_t(kAddend)) & uint64_t(kMask));
     // The shift count wraps at 64, as the class's own shift does.
     return int32_t(uint32_t(uint64_t(seed) >> ((48 - bits) & 63)));
