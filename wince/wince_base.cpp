@@ -10,6 +10,7 @@
 #include <ctime>
 #include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include <sys/sysinfo.h>
 #include <sys/syscall.h>
@@ -36,10 +37,7 @@ BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) {
 
 namespace {
 
-constexpr uint32_t kEventMagic = 0x45564e54;  // "EVNT"
-
 struct Event {
-    uint32_t magic = kEventMagic;
     std::mutex mutex;
     std::condition_variable cond;
     bool manualReset = false;
@@ -47,10 +45,16 @@ struct Event {
     uint64_t pulses = 0;  // a pulse releases the waiters present at that moment
 };
 
+// Live events: a handle is looked up here before it is used, so a closed or
+// made-up handle is refused instead of being read.
+std::mutex g_eventsLock;
+std::unordered_set<Event*> g_events;
+
 Event* asEvent(HANDLE h) {
-    if (WinceIsThreadHandle(h)) return nullptr;
+    if (h == nullptr || WinceIsThreadHandle(h)) return nullptr;
+    std::lock_guard<std::mutex> lock(g_eventsLock);
     auto* e = static_cast<Event*>(h);
-    return (e != nullptr && e->magic == kEventMagic) ? e : nullptr;
+    return g_events.count(e) != 0 ? e : nullptr;
 }
 
 // ---- clock -----------------------------------------------------------------------
@@ -73,6 +77,8 @@ HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, LPCWSTR) {
     if (e == nullptr) return nullptr;
     e->manualReset = manualReset != FALSE;
     e->signalled = initialState != FALSE;
+    std::lock_guard<std::mutex> lock(g_eventsLock);
+    g_events.insert(e);
     return e;
 }
 
@@ -122,12 +128,14 @@ DWORD WaitForSingleObject(HANDLE h, DWORD ms) {
 
 BOOL CloseHandle(HANDLE h) {
     if (WinceCloseThreadHandle(h)) return TRUE;
-    if (Event* e = asEvent(h)) {
-        e->magic = 0;
-        delete e;
-        return TRUE;
+    if (h == nullptr || WinceIsThreadHandle(h)) return FALSE;
+    auto* e = static_cast<Event*>(h);
+    {
+        std::lock_guard<std::mutex> lock(g_eventsLock);
+        if (g_events.erase(e) == 0) return FALSE;
     }
-    return FALSE;
+    delete e;
+    return TRUE;
 }
 
 // ---- time ------------------------------------------------------------------------

@@ -73,7 +73,9 @@ TEST(WinceEvent, BadHandlesFail) {
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     EXPECT_FALSE(EventModify(e, 99));
     EXPECT_FALSE(CloseHandle(nullptr));
-    CloseHandle(e);
+    EXPECT_TRUE(CloseHandle(e));
+    EXPECT_FALSE(CloseHandle(e)) << "a closed handle is refused";
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_FAILED);
 }
 
 TEST(WinceCriticalSection, IsRecursiveAndExcludesOtherThreads) {
