@@ -365,7 +365,11 @@ void setHeaderFlags(WAVEHDR* h, DWORD flags) { std::atomic_ref<DWORD>(h->dwFlags
 
 // ---- calls -------------------------------------------------------------------------------
 
-UINT waveOutGetNumDevs() { return 1; }
+namespace {
+std::atomic<int> deviceCount{1};  // a host control: 0 plays the machine without a device
+}  // namespace
+
+UINT waveOutGetNumDevs() { return UINT(deviceCount.load()); }
 
 MMRESULT waveOutGetDevCaps(UINT deviceId, WAVEOUTCAPS* caps, UINT capsSize) {
     if (deviceId != 0 && deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
@@ -385,7 +389,7 @@ MMRESULT waveOutGetDevCaps(UINT deviceId, WAVEOUTCAPS* caps, UINT capsSize) {
 
 MMRESULT waveOutOpen(HWAVEOUT* out, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
                      DWORD_PTR instance, DWORD flags) {
-    if (deviceId != 0 && deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+    if ((deviceId != 0 && deviceId != WAVE_MAPPER) || deviceCount.load() == 0) return MMSYSERR_BADDEVICEID;
     if (format == nullptr) return MMSYSERR_INVALPARAM;
     const DWORD kind = flags & CALLBACK_TYPEMASK;
     if (kind != CALLBACK_NULL && kind != CALLBACK_FUNCTION) return MMSYSERR_NOTSUPPORTED;
@@ -572,6 +576,8 @@ MMRESULT waveOutSetPlaybackRate(HWAVEOUT handle, DWORD rate) {
 }
 
 // ---- host controls -------------------------------------------------------------------------
+
+void WinceAudioSetDeviceCount(int count) { deviceCount.store(count > 0 ? 1 : 0); }
 
 bool WinceAudioConfigure(bool headless, const char* captureWavPath) {
     Layer& l = layer();

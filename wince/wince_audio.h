@@ -165,3 +165,6 @@ bool WinceAudioConfigure(bool headless, const char* captureWavPath);
 // stops the device and the layer threads and closes the capture file. The
 // next waveOutOpen starts again. False when called from a callback.
 bool WinceAudioShutdown();
+// How many devices waveOutGetNumDevs reports: 1 (the default) or 0, with
+// which waveOutOpen fails as for a machine without a wave-out device.
+void WinceAudioSetDeviceCount(int count);
