@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
   libpng-dev zlib1g-dev
   libvorbisidec-dev libvorbis-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev curl
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   python3
