@@ -4,6 +4,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,7 @@ struct Dc : GdiObject {
     COLORREF bkColour = RGB(255, 255, 255);
     int bkMode = OPAQUE;
     bool screen = false;
+    HWND window = nullptr;  // a window DC
 };
 
 // Every live handle; guarded by g_lock like all GDI state (SDL2_ttf is not
@@ -258,18 +260,57 @@ BOOL DeleteDC(HDC hdc) {
     return TRUE;
 }
 
+namespace {
+std::atomic<WinceWindowBitmapFn> g_windowBitmap{nullptr};
+std::atomic<WinceWindowReleasedFn> g_windowReleased{nullptr};
+}  // namespace
+
+void WinceGdiSetWindowHooks(WinceWindowBitmapFn windowBitmap, WinceWindowReleasedFn released) {
+    g_windowBitmap = windowBitmap;
+    g_windowReleased = released;
+}
+
 HDC GetDC(HWND hwnd) {
     std::lock_guard<std::mutex> lock(g_lock);
-    if (hwnd != nullptr) return nullptr;
-    return reinterpret_cast<HDC>(newDc(true));
+    if (hwnd == nullptr) return reinterpret_cast<HDC>(newDc(true));
+    WinceWindowBitmapFn windowBitmap = g_windowBitmap.load();
+    Bitmap* b = windowBitmap != nullptr ? lookup<Bitmap>(windowBitmap(hwnd), Kind::Bitmap) : nullptr;
+    if (b == nullptr) return nullptr;
+    // Every DC of the window draws into the window's one bitmap.
+    Dc* dc = newDc(true);
+    dc->bitmap->selections--;
+    dc->bitmap = b;
+    b->selections++;
+    dc->window = hwnd;
+    return reinterpret_cast<HDC>(dc);
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc) {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        Dc* dc = lookupDc(hdc);
+        if (dc == nullptr || !dc->screen || hwnd != dc->window) return 0;
+        destroyDc(dc);
+    }
+    if (hwnd != nullptr)
+        if (WinceWindowReleasedFn released = g_windowReleased.load()) released(hwnd, hdc);
+    return 1;
+}
+
+BOOL WinceGdiDcPixels(HDC hdc, WinceDcPixels* pixels) {
     std::lock_guard<std::mutex> lock(g_lock);
     Dc* dc = lookupDc(hdc);
-    if (dc == nullptr || !dc->screen || hwnd != nullptr) return 0;
-    destroyDc(dc);
-    return 1;
+    if (dc == nullptr || pixels == nullptr) return FALSE;
+    Bitmap* b = dc->bitmap;
+    *pixels = WinceDcPixels{b->storage.data(), b->width, b->height, b->bitCount, b->stride, b->bottomUp,
+                            {b->masks[0], b->masks[1], b->masks[2]}};
+    return TRUE;
+}
+
+HWND WinceGdiDcWindow(HDC hdc) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    Dc* dc = lookupDc(hdc);
+    return dc != nullptr ? dc->window : nullptr;
 }
 
 // ---- objects ---------------------------------------------------------------------

@@ -1,0 +1,622 @@
+// The device screen, the hand-over to the host view, overlays, screenshots,
+// StretchBlt, and the SDL window with its input (start-up thread only).
+#include <SDL2/SDL.h>
+#include <png.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "wince/wince_window.h"
+#include "wince/wince_window_internal.h"
+
+namespace wince_window_host {
+bool windowExists();
+void postMessage(UINT message, WPARAM wParam, LPARAM lParam, UINT realKey);
+bool takeRaiseRequest();
+}  // namespace wince_window_host
+
+using namespace wince_window_detail;
+
+namespace {
+
+// ---- the device screen (the window's bitmap) -----------------------------------------------
+
+struct Screen {
+    HBITMAP bitmap = nullptr;
+    uint16_t* bits = nullptr;
+};
+
+std::mutex g_screenLock;
+
+// Created once and kept: window DCs may hold it for the whole run.
+Screen& screen() {
+    static Screen s = [] {
+        Screen made;
+        struct {
+            BITMAPINFOHEADER header;
+            DWORD masks[3];
+        } info{};
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = kScreenWidth;
+        info.header.biHeight = -kScreenHeight;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = 16;
+        info.header.biCompression = BI_BITFIELDS;
+        info.header.biSizeImage = kScreenPitch * kScreenHeight;
+        info.masks[0] = 0xF800;
+        info.masks[1] = 0x07E0;
+        info.masks[2] = 0x001F;
+        void* bits = nullptr;
+        made.bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                                       nullptr, 0);
+        made.bits = static_cast<uint16_t*>(bits);
+        return made;
+    }();
+    return s;
+}
+
+// ---- the handed-over frame and the overlays -------------------------------------------------
+
+std::mutex g_frameLock;
+std::vector<uint16_t> g_frame(size_t(kScreenWidth) * kScreenHeight, 0);  // under g_frameLock
+std::atomic<uint64_t> g_presents{0};
+std::array<std::optional<std::u16string>, WINCE_OVERLAY_COUNT> g_overlays;  // under g_frameLock
+std::atomic<uint64_t> g_overlayChanges{0};
+
+void handOver(const uint16_t* rgb565, int pitch) {
+    std::lock_guard<std::mutex> lock(g_frameLock);
+    for (int y = 0; y < kScreenHeight; ++y)
+        std::memcpy(g_frame.data() + size_t(y) * kScreenWidth,
+                    reinterpret_cast<const uint8_t*>(rgb565) + size_t(y) * size_t(pitch), kScreenPitch);
+    g_presents++;
+}
+
+// RGB565 to 0x00RRGGBB by floor(v * 255 / 31) and floor(v * 255 / 63).
+const std::vector<uint32_t>& expandTable() {
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(65536);
+        for (uint32_t v = 0; v < 65536; ++v) {
+            uint32_t r = ((v >> 11) & 31) * 255 / 31;
+            uint32_t g = ((v >> 5) & 63) * 255 / 63;
+            uint32_t b = (v & 31) * 255 / 31;
+            t[v] = (r << 16) | (g << 8) | b;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Overlays drawn with the GDI calls into a private copy of the frame.
+std::mutex g_composeLock;
+
+void drawOverlays(std::vector<uint16_t>& frame,
+                  const std::array<std::optional<std::u16string>, WINCE_OVERLAY_COUNT>& overlays) {
+    static HDC dc = nullptr;
+    static HBITMAP bitmap = nullptr;
+    static uint16_t* bits = nullptr;
+    if (dc == nullptr) {
+        struct {
+            BITMAPINFOHEADER header;
+            DWORD masks[3];
+        } info{};
+        info.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kScreenWidth, -kScreenHeight, 1, 16,
+                                       BI_BITFIELDS, kScreenPitch * kScreenHeight, 0, 0, 0, 0};
+        info.masks[0] = 0xF800;
+        info.masks[1] = 0x07E0;
+        info.masks[2] = 0x001F;
+        void* b = nullptr;
+        bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &b, nullptr, 0);
+        dc = CreateCompatibleDC(nullptr);
+        if (bitmap == nullptr || dc == nullptr) return;
+        SelectObject(dc, bitmap);
+        bits = static_cast<uint16_t*>(b);
+    }
+    std::memcpy(bits, frame.data(), frame.size() * 2);
+    SetBkMode(dc, TRANSPARENT);
+    if (overlays[WINCE_OVERLAY_ROTATE]) {
+        RECT all{0, 0, kScreenWidth, kScreenHeight};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        SetTextColor(dc, RGB(255, 0, 0));
+        RECT text{0, kScreenHeight / 2, kScreenWidth, kScreenHeight};
+        DrawTextW(dc, overlays[WINCE_OVERLAY_ROTATE]->c_str(), -1, &text, DT_CENTER);
+    }
+    if (overlays[WINCE_OVERLAY_WAIT]) {
+        RECT band{0, kScreenHeight - 40, kScreenWidth, kScreenHeight};
+        FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        SetTextColor(dc, RGB(255, 255, 255));
+        DrawTextW(dc, overlays[WINCE_OVERLAY_WAIT]->c_str(), -1, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    std::memcpy(frame.data(), bits, frame.size() * 2);
+}
+
+bool portraitView() { return WinceHostCurrentOptions().portrait; }
+
+// The view: the frame with its overlays, turned back unless portrait.
+void composeView(std::vector<uint32_t>& out, int& width, int& height) {
+    std::vector<uint16_t> frame;
+    std::array<std::optional<std::u16string>, WINCE_OVERLAY_COUNT> overlays;
+    {
+        std::lock_guard<std::mutex> lock(g_frameLock);
+        frame = g_frame;
+        overlays = g_overlays;
+    }
+    bool any = false;
+    for (const auto& o : overlays) any = any || o.has_value();
+    if (any) {
+        std::lock_guard<std::mutex> lock(g_composeLock);
+        drawOverlays(frame, overlays);
+    }
+    const std::vector<uint32_t>& expand = expandTable();
+    out.resize(frame.size());
+    if (portraitView()) {
+        width = kScreenWidth;
+        height = kScreenHeight;
+        for (size_t i = 0; i < frame.size(); ++i) out[i] = expand[frame[i]];
+        return;
+    }
+    width = kScreenHeight;
+    height = kScreenWidth;
+    // View pixel (x, y) is device pixel (479 - y, x).
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = out.data() + size_t(y) * size_t(width);
+        const uint16_t* column = frame.data() + (kScreenWidth - 1 - y);
+        for (int x = 0; x < width; ++x) row[x] = expand[column[size_t(x) * kScreenWidth]];
+    }
+}
+
+// ---- SDL (start-up thread) ---------------------------------------------------------------------
+
+struct Sdl {
+    bool started = false;
+    bool failed = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int viewWidth = 0;
+    int viewHeight = 0;
+    uint64_t shownPresents = ~uint64_t(0);
+    uint64_t shownOverlays = ~uint64_t(0);
+    bool penDown = false;
+    bool focused = true;
+    std::vector<uint32_t> view;
+};
+
+Sdl g_sdl;  // start-up thread only
+std::atomic<int> g_foregroundWish{-1};  // -1 none, 0 minimise, 1 raise
+
+void closeSdl() {
+    if (g_sdl.texture != nullptr) SDL_DestroyTexture(g_sdl.texture);
+    if (g_sdl.renderer != nullptr) SDL_DestroyRenderer(g_sdl.renderer);
+    if (g_sdl.window != nullptr) SDL_DestroyWindow(g_sdl.window);
+    if (g_sdl.started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_sdl = Sdl{};
+}
+
+bool openSdl() {
+    if (g_sdl.window != nullptr) return true;
+    if (g_sdl.failed) return false;
+    WinceHostOptions options = WinceHostCurrentOptions();
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "WinceHostPump: SDL_InitSubSystem failed: %s\n", SDL_GetError());
+        g_sdl.failed = true;
+        return false;
+    }
+    g_sdl.started = true;
+    g_sdl.viewWidth = options.portrait ? kScreenWidth : kScreenHeight;
+    g_sdl.viewHeight = options.portrait ? kScreenHeight : kScreenWidth;
+    Uint32 flags = SDL_WINDOW_SHOWN | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    g_sdl.window = SDL_CreateWindow("Tarnvale - Quillmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    g_sdl.viewWidth * options.scale, g_sdl.viewHeight * options.scale, flags);
+    if (g_sdl.window != nullptr) g_sdl.renderer = SDL_CreateRenderer(g_sdl.window, -1, 0);
+    if (g_sdl.renderer != nullptr) {
+        // Mouse positions arrive in view pixels whatever the window's size.
+        SDL_RenderSetLogicalSize(g_sdl.renderer, g_sdl.viewWidth, g_sdl.viewHeight);
+        g_sdl.texture = SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          g_sdl.viewWidth, g_sdl.viewHeight);
+    }
+    if (g_sdl.texture == nullptr) {
+        std::fprintf(stderr, "WinceHostPump: cannot open the window: %s\n", SDL_GetError());
+        closeSdl();
+        g_sdl.failed = true;
+        return false;
+    }
+    return true;
+}
+
+LPARAM penParam(int x, int y) { return LPARAM((uint32_t(uint16_t(y)) << 16) | uint16_t(x)); }
+
+void penEvent(UINT message, int viewX, int viewY) {
+    int x, y;
+    WinceHostViewToDevice(viewX, viewY, x, y);
+    wince_window_host::postMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, penParam(x, y), 0);
+}
+
+void focusEvent(bool gained) {
+    if (g_sdl.focused == gained) return;
+    g_sdl.focused = gained;
+    WinceHostInjectFocus(gained);
+}
+
+void handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            WinceHostInjectClose();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) WinceHostInjectClose();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focusEvent(true);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusEvent(false);
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) g_sdl.shownOverlays = ~uint64_t(0);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            int vk = WinceHostMapSdlKey(e.key.keysym.sym);
+            if (vk != 0) WinceHostInjectKey(vk, e.type == SDL_KEYDOWN);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                g_sdl.penDown = true;
+                penEvent(WM_LBUTTONDOWN, e.button.x, e.button.y);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (g_sdl.penDown) penEvent(WM_MOUSEMOVE, e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && g_sdl.penDown) {
+                g_sdl.penDown = false;
+                penEvent(WM_LBUTTONUP, e.button.x, e.button.y);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void showView() {
+    uint64_t presents = g_presents.load();
+    uint64_t overlays = g_overlayChanges.load();
+    if (presents == g_sdl.shownPresents && overlays == g_sdl.shownOverlays) return;
+    g_sdl.shownPresents = presents;
+    g_sdl.shownOverlays = overlays;
+    int width, height;
+    composeView(g_sdl.view, width, height);
+    SDL_UpdateTexture(g_sdl.texture, nullptr, g_sdl.view.data(), width * 4);
+    SDL_RenderClear(g_sdl.renderer);
+    SDL_RenderCopy(g_sdl.renderer, g_sdl.texture, nullptr, nullptr);
+    SDL_RenderPresent(g_sdl.renderer);
+}
+
+// ---- window DC hooks ---------------------------------------------------------------------------
+
+HBITMAP windowBitmap(HWND window) {
+    // Called under the GDI lock: the screen was made at window creation.
+    return window == WinceMainWindow() ? screen().bitmap : nullptr;
+}
+
+void windowDcReleased(HWND window, HDC hdc) {
+    std::lock_guard<std::mutex> lock(g_screenLock);
+    publishScreenLocked();
+}
+
+// ---- stretch modes ----------------------------------------------------------------------------
+
+std::mutex g_modeLock;
+std::unordered_map<HDC, int> g_modes;  // DCs whose mode was set
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb readPixel(const WinceDcPixels& p, int x, int y) {
+    const uint8_t* row = p.bits + size_t(p.bottomUp ? p.height - 1 - y : y) * size_t(p.stride);
+    uint32_t v;
+    if (p.bitCount == 16) {
+        uint16_t s;
+        std::memcpy(&s, row + size_t(x) * 2, 2);
+        v = s;
+    } else {
+        std::memcpy(&v, row + size_t(x) * 4, 4);
+    }
+    int c[3];
+    for (int i = 0; i < 3; ++i) {
+        uint32_t m = p.masks[i];
+        int shift = __builtin_ctz(m);
+        int bits = __builtin_popcount(m);
+        uint32_t value = (v & m) >> shift;
+        uint32_t max = (1u << bits) - 1;
+        c[i] = int(value * 255 / max);
+    }
+    return Rgb{c[0], c[1], c[2]};
+}
+
+void writePixel(const WinceDcPixels& p, int x, int y, Rgb c) {
+    uint8_t* row = p.bits + size_t(p.bottomUp ? p.height - 1 - y : y) * size_t(p.stride);
+    const int channels[3] = {c.r, c.g, c.b};
+    uint32_t v = 0;
+    for (int i = 0; i < 3; ++i) {
+        uint32_t m = p.masks[i];
+        int shift = __builtin_ctz(m);
+        int bits = __builtin_popcount(m);
+        uint32_t value = bits >= 8 ? uint32_t(channels[i]) << (bits - 8) : uint32_t(channels[i]) >> (8 - bits);
+        v |= (value << shift) & m;
+    }
+    if (p.bitCount == 16) {
+        uint16_t s = uint16_t(v);
+        std::memcpy(row + size_t(x) * 2, &s, 2);
+    } else {
+        std::memcpy(row + size_t(x) * 4, &v, 4);
+    }
+}
+
+bool sameFormat(const WinceDcPixels& a, const WinceDcPixels& b) {
+    return a.bitCount == b.bitCount && a.masks[0] == b.masks[0] && a.masks[1] == b.masks[1] &&
+           a.masks[2] == b.masks[2];
+}
+
+void stretch(const WinceDcPixels& d, int xd, int yd, int wd, int hd, const WinceDcPixels& s, int xs, int ys,
+             int ws, int hs, int mode) {
+    int x0 = std::max(xd, 0), x1 = std::min(xd + wd, d.width);
+    int y0 = std::max(yd, 0), y1 = std::min(yd + hd, d.height);
+    if (x0 >= x1 || y0 >= y1) return;
+    // A 1:1 copy between equal formats: whole rows.
+    if (wd == ws && hd == hs && sameFormat(d, s) && xs + (x0 - xd) >= 0 && xs + (x1 - xd) <= s.width &&
+        ys + (y0 - yd) >= 0 && ys + (y1 - yd) <= s.height) {
+        int bytes = d.bitCount / 8;
+        for (int y = y0; y < y1; ++y) {
+            int sy = ys + (y - yd);
+            const uint8_t* from = s.bits + size_t(s.bottomUp ? s.height - 1 - sy : sy) * size_t(s.stride) +
+                                  size_t(xs + (x0 - xd)) * bytes;
+            uint8_t* to = d.bits + size_t(d.bottomUp ? d.height - 1 - y : y) * size_t(d.stride) + size_t(x0) * bytes;
+            std::memmove(to, from, size_t(x1 - x0) * bytes);
+        }
+        return;
+    }
+    auto clampX = [&](int v) { return std::min(std::max(v, 0), s.width - 1); };
+    auto clampY = [&](int v) { return std::min(std::max(v, 0), s.height - 1); };
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (mode == BILINEAR) {
+                float fx = xs + (x - xd + 0.5f) * float(ws) / float(wd) - 0.5f;
+                float fy = ys + (y - yd + 0.5f) * float(hs) / float(hd) - 0.5f;
+                int ix = int(std::floor(fx)), iy = int(std::floor(fy));
+                float ax = fx - float(ix), ay = fy - float(iy);
+                Rgb p00 = readPixel(s, clampX(ix), clampY(iy)), p10 = readPixel(s, clampX(ix + 1), clampY(iy));
+                Rgb p01 = readPixel(s, clampX(ix), clampY(iy + 1)), p11 = readPixel(s, clampX(ix + 1), clampY(iy + 1));
+                auto mix = [&](int a, int b, int c, int e) {
+                    float top = float(a) + (float(b) - float(a)) * ax;
+                    float bottom = float(c) + (float(e) - float(c)) * ax;
+                    return int(top + (bottom - top) * ay + 0.5f);
+                };
+                writePixel(d, x, y, Rgb{mix(p00.r, p10.r, p01.r, p11.r), mix(p00.g, p10.g, p01.g, p11.g),
+                                        mix(p00.b, p10.b, p01.b, p11.b)});
+            } else {
+                int sx = xs + int((int64_t(x - xd) * ws) / wd);
+                int sy = ys + int((int64_t(y - yd) * hs) / hd);
+                writePixel(d, x, y, readPixel(s, clampX(sx), clampY(sy)));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// ---- shared with the other files ---------------------------------------------------------------
+
+namespace wince_window_detail {
+
+uint16_t* deviceScreen() { return screen().bits; }
+std::mutex& screenLock() { return g_screenLock; }
+void publishScreenLocked() {
+    if (screen().bits != nullptr) handOver(screen().bits, kScreenPitch);
+}
+
+}  // namespace wince_window_detail
+
+namespace wince_window_host {
+
+void viewWindowCreated() {
+    screen();
+    WinceGdiSetWindowHooks(windowBitmap, windowDcReleased);
+    g_foregroundWish = -1;
+}
+
+void viewForegroundWanted(bool foreground) { g_foregroundWish = foreground ? 1 : 0; }
+
+void viewShutdown() {
+    closeSdl();
+    WinceGdiSetWindowHooks(nullptr, nullptr);
+    std::lock_guard<std::mutex> lock(g_frameLock);
+    std::fill(g_frame.begin(), g_frame.end(), 0);
+    for (auto& o : g_overlays) o.reset();
+    g_overlayChanges++;
+    g_presents = 0;
+}
+
+}  // namespace wince_window_host
+
+// ---- GDI onto the window -------------------------------------------------------------------------
+
+int SetStretchBltMode(HDC hdc, int mode) {
+    WinceDcPixels pixels;
+    if ((mode != COLORONCOLOR && mode != BILINEAR) || !WinceGdiDcPixels(hdc, &pixels)) return 0;
+    std::lock_guard<std::mutex> lock(g_modeLock);
+    auto it = g_modes.find(hdc);
+    int previous = it != g_modes.end() ? it->second : COLORONCOLOR;
+    g_modes[hdc] = mode;
+    return previous;
+}
+
+int GetStretchBltMode(HDC hdc) {
+    WinceDcPixels pixels;
+    if (!WinceGdiDcPixels(hdc, &pixels)) return 0;
+    std::lock_guard<std::mutex> lock(g_modeLock);
+    auto it = g_modes.find(hdc);
+    return it != g_modes.end() ? it->second : COLORONCOLOR;
+}
+
+BOOL StretchBlt(HDC dest, int xDest, int yDest, int wDest, int hDest, HDC src, int xSrc, int ySrc, int wSrc,
+                int hSrc, DWORD rop) {
+    WinceDcPixels d, s;
+    if (rop != SRCCOPY || wDest < 0 || hDest < 0 || wSrc <= 0 || hSrc <= 0 || !WinceGdiDcPixels(dest, &d) ||
+        !WinceGdiDcPixels(src, &s))
+        return FALSE;
+    if ((d.bitCount != 16 && d.bitCount != 32) || (s.bitCount != 16 && s.bitCount != 32)) return FALSE;
+    int mode = GetStretchBltMode(dest);
+    bool onWindow = WinceGdiDcWindow(dest) != nullptr;
+    if (onWindow) {
+        std::lock_guard<std::mutex> lock(g_screenLock);
+        stretch(d, xDest, yDest, wDest, hDest, s, xSrc, ySrc, wSrc, hSrc, mode);
+        publishScreenLocked();
+    } else {
+        stretch(d, xDest, yDest, wDest, hDest, s, xSrc, ySrc, wSrc, hSrc, mode);
+    }
+    return TRUE;
+}
+
+// ---- host controls ---------------------------------------------------------------------------------
+
+BOOL WincePresentFrame(const uint16_t* rgb565, int w, int h, int pitch) {
+    if (rgb565 == nullptr || w != kScreenWidth || h != kScreenHeight || pitch < kScreenPitch) return FALSE;
+    std::lock_guard<std::mutex> lock(g_screenLock);
+    uint16_t* bits = screen().bits;
+    if (bits != nullptr)
+        for (int y = 0; y < h; ++y)
+            std::memcpy(bits + size_t(y) * kScreenWidth,
+                        reinterpret_cast<const uint8_t*>(rgb565) + size_t(y) * size_t(pitch), kScreenPitch);
+    handOver(rgb565, pitch);
+    return TRUE;
+}
+
+uint64_t WinceHostPresentCount() { return g_presents.load(); }
+
+BOOL WinceHostPump() {
+    if (wince_window_host::takeRaiseRequest()) {
+        if (GetForegroundWindow() != WinceMainWindow()) {
+            g_sdl.focused = true;
+            WinceHostInjectFocus(true);
+        } else {
+            g_foregroundWish = 1;
+        }
+    }
+    if (WinceHostCurrentOptions().headless || !wince_window_host::windowExists()) return TRUE;
+    if (!openSdl()) return FALSE;
+    int wish = g_foregroundWish.exchange(-1);
+    if (wish == 0) SDL_MinimizeWindow(g_sdl.window);
+    if (wish == 1) {
+        SDL_RestoreWindow(g_sdl.window);
+        SDL_RaiseWindow(g_sdl.window);
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(e);
+    showView();
+    return TRUE;
+}
+
+void WinceHostSetOverlay(WinceOverlayId id, LPCWSTR text) {
+    if (id < 0 || id >= WINCE_OVERLAY_COUNT) return;
+    std::lock_guard<std::mutex> lock(g_frameLock);
+    if (text != nullptr)
+        g_overlays[id] = std::u16string(text);
+    else
+        g_overlays[id].reset();
+    g_overlayChanges++;
+}
+
+void WinceHostViewPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
+    composeView(pixels, width, height);
+}
+
+void WinceHostDeviceFrame(std::vector<uint16_t>& pixels) {
+    std::lock_guard<std::mutex> lock(g_frameLock);
+    pixels = g_frame;
+}
+
+BOOL WinceHostScreenshot(const char* path) {
+    if (path == nullptr) return FALSE;
+    std::vector<uint32_t> view;
+    int width, height;
+    composeView(view, width, height);
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "WinceHostScreenshot: cannot open %s\n", path);
+        return FALSE;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    std::vector<uint8_t> row(size_t(width) * 3);
+    volatile bool ok = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint32_t p = view[size_t(y) * size_t(width) + size_t(x)];
+                row[size_t(x) * 3] = uint8_t(p >> 16);
+                row[size_t(x) * 3 + 1] = uint8_t(p >> 8);
+                row[size_t(x) * 3 + 2] = uint8_t(p);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    bool written = std::fclose(file) == 0 && ok;
+    if (!written) std::fprintf(stderr, "WinceHostScreenshot: cannot write %s\n", path);
+    return written ? TRUE : FALSE;
+}
+
+int WinceHostMapSdlKey(int key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return VK_NUMPAD1 + (key - SDLK_KP_1);
+    switch (key) {
+        case SDLK_KP_0: return VK_NUMPAD0;
+        case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+        case SDLK_KP_PLUS: return VK_ADD;
+        case SDLK_KP_MINUS: return VK_SUBTRACT;
+        case SDLK_KP_PERIOD: return VK_DECIMAL;
+        case SDLK_KP_DIVIDE: return VK_DIVIDE;
+        // The host's arrows and Enter are the numeric pad's directions and fire.
+        case SDLK_UP: return VK_NUMPAD8;
+        case SDLK_DOWN: return VK_NUMPAD2;
+        case SDLK_LEFT: return VK_NUMPAD4;
+        case SDLK_RIGHT: return VK_NUMPAD6;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return VK_NUMPAD5;
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_LGUI: return VK_LWIN;
+        case SDLK_RGUI: return VK_RWIN;
+        default: return 0;
+    }
+}
+
+void WinceHostViewToDevice(int viewX, int viewY, int& x, int& y) {
+    if (portraitView()) {
+        x = viewX;
+        y = viewY;
+    } else {
+        x = kScreenWidth - 1 - viewY;
+        y = viewX;
+    }
+    x = std::min(std::max(x, 0), kScreenWidth - 1);
+    y = std::min(std::max(y, 0), kScreenHeight - 1);
+}
