@@ -17,6 +17,8 @@ class StringBuffer;
 class String;
 class java_lang_Throwable;
 class java_lang_Thread;
+class DisplayBase;
+class ScreenImage;
 
 // Sizes of the two heaps. Words are 8 bytes on this host, twice the device's,
 // so both arenas are twice the device's 3 MB and 7 MB.
@@ -66,6 +68,23 @@ public:
     // innermost first; the same text logged.
     String* getStackTrace();
     void printStackTrace();
+
+    // ---- the platform's half (platform/Application.cpp) ----
+    // initRuntime, then the statics block's start-up; false when it fails
+    // (the program cannot run without its string constants).
+    bool init();
+    // Creates the MIDlet (the installed factory's) and calls its startApp.
+    void startApp();
+    void setScreen(ScreenImage* image);
+    // One frame into the screen image, then the paint-time collection.
+    void paint();
+    void pauseApp();
+    void resumeApp();
+    void keyPressed(int32_t keyCode);
+    void keyReleased(int32_t keyCode);
+    // destroyApp (true), then closeRuntime.
+    void close();
+    void destoryMIDlet();
 };
 
 // One registered thread.
@@ -160,6 +179,27 @@ public:
     // The object's monitor record under m_monitorLock, taken when missing
     // and create is set; null otherwise (runtime/Monitor.cpp).
     Monitor* getMonitor(Object* object, bool create);
+
+    // ---- the platform's half (platform/ApplicationImpl.cpp) ----
+    // Thread table, Application and its runtime, screen image, startApp:
+    // 1, or 0 when the runtime cannot start.
+    int init();
+    void onApplicationInit(Application* application);
+    // "GDI", "DDRAW" or "AUTO": 1 when a back end opened.
+    int openDisplay(const char16_t* type);
+    // The platform loop; returns after the stop sequence.
+    void run();
+    void pumpOnce(int sleepMs);
+    void requestExit();
+    // The stop sequence; only the first call acts.
+    void shutdown();
+    void volumeUp();
+    void volumeDown();
+
+    DisplayBase* m_display = nullptr;
+    void* m_framebuffer = nullptr;
+    uint32_t m_volume = 0;
+    uint8_t m_shutDown = 0;
 
     uint8_t m_noPaint = 0;
     Application* m_application = nullptr;

@@ -1,0 +1,367 @@
+// The shell end to end: the test program run headless with a host script,
+// its log, exit code and screenshots.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/databuild/DeviceRootBuilder.h"
+#include "wince/wince_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int code = -1000;
+    std::string log;
+    int count(const std::string& line) const {
+        int n = 0;
+        std::istringstream in(log);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(line, 0) == 0) ++n;
+        return n;
+    }
+    // Index of the first line starting with text at or after from, or -1.
+    int lineOf(const std::string& text, int from = 0) const {
+        std::istringstream in(log);
+        int i = 0;
+        for (std::string l; std::getline(in, l); ++i)
+            if (i >= from && l.rfind(text, 0) == 0) return i;
+        return -1;
+    }
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &rgb[size_t(y * width + x) * 3];
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+};
+
+bool readPng(const fs::path& path, Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+// The test canvas's picture at a device pixel.
+uint32_t devicePicture(int x, int y) {
+    if (y < 40) return 0xFF0000;
+    if (x >= 400 && y >= 560) return 0x00FF00;
+    if (x >= 200 && x < 280 && y >= 280 && y < 360) return 0x0000FF;
+    return 0;
+}
+
+uint16_t rgb565(uint32_t rgb) {
+    return uint16_t(((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb >> 3) & 0x1F));
+}
+
+// Mismatching pixels between a turned view and device pixels.
+template <class DeviceFn>
+int turnedMismatches(const Picture& view, DeviceFn device) {
+    if (view.width != 640 || view.height != 480) return -1;
+    int bad = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (rgb565(view.at(x, y)) != device(479 - y, x)) ++bad;
+    return bad;
+}
+
+class ShellEndToEndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/tv-shell-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        s_base = tmpl;
+        databuild::DeviceRootBuilder(TV_DATA_DIR, s_base / "root").build();
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_base); }
+
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = s_base / info->name();
+        fs::create_directories(dir);
+        root = dir / "root";
+        fs::copy(s_base / "root", root, fs::copy_options::recursive);
+    }
+
+    fs::path appFolder() const { return root / "program files" / "tarnvale" / "quillmoor"; }
+
+    // Runs the program headless on this test's root with the script.
+    RunResult run(const std::string& script, const std::string& options = "", const std::string& env = "",
+            int seconds = 120) {
+        const fs::path scriptPath = dir / "script.txt";
+        std::ofstream(scriptPath) << script;
+        const fs::path out = dir / "out.txt";
+        const std::string command = "cd '" + dir.string() + "' && " + env + " timeout " +
+                                    std::to_string(seconds) + " '" SHELL_TEST_APP "' " + options +
+                                    " --headless --root '" + root.string() + "' --script '" +
+                                    scriptPath.string() + "' > '" + out.string() + "' 2>&1";
+        RunResult r;
+        const int status = std::system(command.c_str());
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream in(out);
+        std::ostringstream text;
+        text << in.rdbuf();
+        r.log = text.str();
+        return r;
+    }
+
+    static inline fs::path s_base;
+    fs::path dir;
+    fs::path root;
+};
+
+TEST_F(ShellEndToEndTest, ScreenshotShowsTheFrameTurnedForThePlayer) {
+    RunResult r = run("frame 4 screenshot shot.png\nframe 5 close\n");
+    ASSERT_EQ(r.code, 0) << r.log;
+    Picture view;
+    ASSERT_TRUE(readPng(dir / "shot.png", view)) << r.log;
+    EXPECT_EQ(turnedMismatches(view, [](int x, int y) { return rgb565(devicePicture(x, y)); }), 0);
+    // Spot checks in the view's own terms: the red top edge is the left edge.
+    EXPECT_EQ(view.at(0, 240), 0xFF0000u);
+    EXPECT_EQ(view.at(639, 0), 0x00FF00u);
+    EXPECT_EQ(view.at(320, 240), 0x0000FFu);
+}
+
+TEST_F(ShellEndToEndTest, PortraitScreenshotShowsTheDeviceAsItIs) {
+    RunResult r = run("frame 4 screenshot shot.png\nframe 5 close\n", "--portrait");
+    ASSERT_EQ(r.code, 0) << r.log;
+    Picture view;
+    ASSERT_TRUE(readPng(dir / "shot.png", view));
+    ASSERT_EQ(view.width, 480);
+    ASSERT_EQ(view.height, 640);
+    int bad = 0;
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 480; ++x) bad += rgb565(view.at(x, y)) != rgb565(devicePicture(x, y));
+    EXPECT_EQ(bad, 0);
+}
+
+TEST_F(ShellEndToEndTest, FirstScreenIsBlackBeforeAnyFrame) {
+    // Focus is lost before the first frame can be painted.
+    RunResult r = run("ms 0 focus lost\nms 300 screenshot shot.png\nms 400 close\n");
+    ASSERT_EQ(r.code, 0) << r.log;
+    Picture view;
+    ASSERT_TRUE(readPng(dir / "shot.png", view));
+    EXPECT_EQ(turnedMismatches(view, [](int, int) { return uint16_t(0); }), 0);
+}
+
+TEST_F(ShellEndToEndTest, LifeCycleThroughPowerFocusAndClose) {
+    RunResult r = run(
+        "frame 3 power suspend\n"
+        "ms 700 power idle\n"        // a second pause changes nothing
+        "ms 1000 power on\n"
+        "ms 1300 focus lost\n"
+        "ms 1600 focus gained\n"
+        "ms 1900 close\n");
+    EXPECT_EQ(r.code, 0) << r.log;
+    EXPECT_EQ(r.count("midlet pauseApp"), 2) << r.log;
+    EXPECT_EQ(r.count("canvas hideNotify"), 2);
+    EXPECT_EQ(r.count("midlet startApp"), 3);
+    EXPECT_EQ(r.count("canvas showNotify"), 2);
+    EXPECT_EQ(r.count("midlet destroyApp 1"), 1);
+    EXPECT_EQ(r.count("midlet destroyApp 0"), 0);
+    // The power pause held until power on.
+    const int on = r.lineOf("host script: line 3: power on");
+    ASSERT_GE(on, 0);
+    EXPECT_GT(r.lineOf("midlet startApp", r.lineOf("host script: line 1")), on);
+}
+
+TEST_F(ShellEndToEndTest, GameExitRoadDestroysOnceAndReturnsZero) {
+    RunResult r = run("", "--frames 5");
+    EXPECT_EQ(r.code, 0) << r.log;
+    EXPECT_EQ(r.count("canvas frames painted 5"), 1) << r.log;
+    EXPECT_EQ(r.count("midlet destroyApp 1"), 1);
+    EXPECT_EQ(r.count("Application::close"), 1);
+}
+
+TEST_F(ShellEndToEndTest, StartupFailsWithoutTheDataArchive) {
+    fs::remove(appFolder() / "data.bar");
+    RunResult r = run("");
+    EXPECT_EQ(r.code, 255) << r.log;  // -1
+    EXPECT_EQ(r.count("midlet startApp"), 0);
+}
+
+TEST_F(ShellEndToEndTest, BadScriptOrOptionIsRefusedBeforeStart) {
+    RunResult r = run("frame x tap 1 2\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.log.find("line 1"), std::string::npos) << r.log;
+    EXPECT_EQ(r.count("Application::init"), 0);
+    r = run("", "--scale 9");
+    EXPECT_EQ(r.code, 2);
+}
+
+// Expected device pixels of the orientation message in a language.
+std::vector<uint16_t> rotateMessage(const char16_t* text) {
+    std::vector<uint16_t> pixels(480 * 640);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } info{{40, 480, -640, 1, 16, BI_BITFIELDS, 480 * 640 * 2, 0, 0, 0, 0}, {0xF800, 0x07E0, 0x001F}};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 480, 640};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SetTextColor(dc, 0x0000FF);
+    SetBkMode(dc, TRANSPARENT);
+    RECT rect{0, 320, 480, 640};
+    DrawTextW(dc, text, -1, &rect, DT_CENTER);
+    std::copy_n(static_cast<uint16_t*>(bits), pixels.size(), pixels.begin());
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+TEST_F(ShellEndToEndTest, RotationPausesShowsTheMessageAndResumes) {
+    const char* script =
+        "frame 3 orientation 90 held\n"
+        "ms 900 screenshot turned.png\n"
+        "ms 1000 orientation 0\n"
+        "ms 1500 screenshot back.png\n"
+        "ms 1600 close\n";
+    struct Case {
+        const char* env;
+        const char16_t* text;
+    } cases[] = {{"LANG=en_US.UTF-8 LC_ALL= LC_MESSAGES=", u"Please wait"},
+                 {"LANG=de_DE.UTF-8 LC_ALL= LC_MESSAGES=", u"Bitte warten"}};
+    for (const Case& c : cases) {
+        RunResult r = run(script, "", c.env);
+        ASSERT_EQ(r.code, 0) << r.log;
+        EXPECT_EQ(r.count("midlet pauseApp"), 1) << c.env << "\n" << r.log;
+        EXPECT_EQ(r.count("midlet startApp"), 2) << c.env;
+        Picture turned, back;
+        ASSERT_TRUE(readPng(dir / "turned.png", turned));
+        ASSERT_TRUE(readPng(dir / "back.png", back));
+        const std::vector<uint16_t> message = rotateMessage(c.text);
+        int red = 0;
+        for (uint16_t p : message) red += p == 0xF800;
+        EXPECT_GT(red, 20) << "the message draws red text";
+        EXPECT_EQ(turnedMismatches(turned, [&](int x, int y) { return message[size_t(y * 480 + x)]; }), 0)
+            << c.env;
+        EXPECT_EQ(turnedMismatches(back, [](int x, int y) { return rgb565(devicePicture(x, y)); }), 0);
+    }
+}
+
+TEST_F(ShellEndToEndTest, OrientationDoesNotEndAPowerPause) {
+    RunResult r = run(
+        "frame 3 power suspend\n"
+        "ms 600 orientation 90 held\n"
+        "ms 900 orientation 0\n"
+        "ms 1400 power on\n"
+        "ms 1800 close\n");
+    ASSERT_EQ(r.code, 0) << r.log;
+    EXPECT_EQ(r.count("midlet pauseApp"), 1) << r.log;
+    EXPECT_EQ(r.count("midlet startApp"), 2);
+    EXPECT_GT(r.lineOf("midlet startApp", r.lineOf("host script: line 1")), r.lineOf("host script: line 4"));
+}
+
+TEST_F(ShellEndToEndTest, SecondInstanceRaisesTheFirstAndExitsZero) {
+    RunResult first;
+    std::thread runner([&] { first = run("ms 4000 close\n"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const fs::path out = dir / "second.txt";
+    const std::string command = "timeout 60 '" SHELL_TEST_APP "' --headless --root '" + root.string() +
+                                "' > '" + out.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    runner.join();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(out);
+    std::string second((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(second.find("InitInstance"), std::string::npos) << second;
+    EXPECT_EQ(first.code, 0);
+    EXPECT_EQ(first.count("raise requests 1"), 1) << first.log;
+}
+
+TEST_F(ShellEndToEndTest, LoggingRecreatesLogTxt) {
+    const fs::path log = appFolder() / "log.txt";
+    RunResult r = run("frame 2 close\n");
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_NE(r.log.find("InitInstance"), std::string::npos);
+    std::ofstream(log) << "an older run's log\n";
+    r = run("frame 2 close\n", "--log");
+    ASSERT_EQ(r.code, 0);
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("\nInitInstance: SHFullscreen returned 1.\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("an older run"), std::string::npos);
+    EXPECT_NE(text.find("midlet destroyApp 1"), std::string::npos);
+    EXPECT_EQ(r.log.find("InitInstance"), std::string::npos);
+}
+
+TEST_F(ShellEndToEndTest, DisplayTypes) {
+    struct Case {
+        const char* options;
+        int code;
+        const char* log;
+    } cases[] = {
+        {"--display AUTO", 0, "\n\nApplicationImpl::openDisplay(AUTO): Using DDRAW display type.\n\n"},
+        {"--display AUTO --no-ddraw", 0,
+         "\n\nApplicationImpl::openDisplay(AUTO): Could not create a DDRAW display type.\n\n"
+         "\n\nApplicationImpl::openDisplay(AUTO): Using GDI display type.\n\n"},
+        {"--display DDRAW", 0, "\nopenDisplay(DDRAW): Using DDRAW display type.\n"},
+        {"--display DDRAW --no-ddraw", 255, "\nopenDisplay(DDRAW): Could not create a DDRAW display type.\n"},
+        {"--display gdi", 255, "\n\nApplicationImpl::openDisplay(): Display type invalid.\n\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "shot.png");
+        RunResult r = run("frame 4 screenshot shot.png\nframe 5 close\n", c.options);
+        EXPECT_EQ(r.code, c.code) << c.options << "\n" << r.log;
+        EXPECT_NE(r.log.find(c.log), std::string::npos) << c.options << "\n" << r.log;
+        if (c.code != 0) continue;
+        Picture view;
+        ASSERT_TRUE(readPng(dir / "shot.png", view)) << c.options;
+        EXPECT_EQ(turnedMismatches(view, [](int x, int y) { return rgb565(devicePicture(x, y)); }), 0)
+            << c.options;
+    }
+}
+
+// Taps and keys every frame while a collection runs after every frame: the
+// game keeps producing frames (a cooperative stop must not deadlock with
+// the start-up thread delivering input). 30 s of device time at triple speed.
+TEST_F(ShellEndToEndTest, StressInputAndCollectionsEveryFrame) {
+    std::string script;
+    for (int frame = 1; frame <= 500; ++frame) {
+        script += "frame " + std::to_string(frame) + " tap " + std::to_string(frame % 480) + " 300\n";
+        script += "frame " + std::to_string(frame) + " key " + std::to_string(96 + frame % 10) + "\n";
+        script += "frame " + std::to_string(frame) + " drag 10 10 40 40 3\n";
+    }
+    script += "ms 30000 close\n";
+    RunResult r = run(script, "--gc-every-frame --speed 3", "", 300);
+    ASSERT_EQ(r.code, 0) << r.log.substr(r.log.size() > 4000 ? r.log.size() - 4000 : 0);
+    const int line = r.lineOf("midlet destroyApp 1 frames ");
+    ASSERT_GE(line, 0);
+    std::istringstream in(r.log);
+    std::string text;
+    for (int i = 0; i <= line; ++i) std::getline(in, text);
+    const int frames = std::stoi(text.substr(std::string("midlet destroyApp 1 frames ").size()));
+    EXPECT_GE(frames, 300) << "30 s at 66 ms a frame is about 450 frames";
+    EXPECT_GE(r.count("canvas pointerPressed"), 300);
+    EXPECT_GE(r.count("canvas keyPressed"), 300);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// A program of the platform with a test MIDlet and canvas, for the shell's
+// end-to-end tests. The canvas draws a fixed picture each frame and logs
+// every event it receives; the MIDlet logs its life cycle.
+//
+// Options of this program (before the host options):
+//   --frames N        the game loop ends by itself after N frames (normal exit)
+//   --gc-every-frame  a forced collection after every painted frame
+//   --display TYPE    the display type to open (GDI, DDRAW, AUTO)
+//   --no-ddraw        "ddraw.dll" cannot be loaded
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Graphics.h"
+#include "platform/HostOptions.h"
+#include "platform/Lcdui.h"
+#include "platform/MIDlet.h"
+#include "platform/log/DebugPrintf.h"
+#include "runtime/Application.h"
+#include "runtime/Array.h"
+#include "runtime/RuntimeLock.h"
+#include "runtime/Thread.h"
+
+namespace {
+
+long g_frameLimit = -1;
+bool g_gcEveryFrame = false;
+std::u16string g_displayType = u"GDI";
+
+class TestCanvas : public javax_microedition_lcdui_Canvas, public java_lang_Runnable {
+public:
+    TestCanvas() : javax_microedition_lcdui_Canvas(ClassId::cGame) {}
+    TV_NO_REFERENCE_FIELDS(TestCanvas)
+
+    void* getInterface(int32_t interfaceId) override {
+        if (interfaceId == ClassId::java_lang_Runnable) return static_cast<java_lang_Runnable*>(this);
+        return nullptr;
+    }
+
+    void keyPressed(int32_t keyCode) override { DebugPrintf("canvas keyPressed %d", keyCode); }
+    void keyReleased(int32_t keyCode) override { DebugPrintf("canvas keyReleased %d", keyCode); }
+    void pointerPressed(int32_t x, int32_t y) override { DebugPrintf("canvas pointerPressed %d %d", x, y); }
+    void pointerReleased(int32_t x, int32_t y) override { DebugPrintf("canvas pointerReleased %d %d", x, y); }
+    void pointerDragged(int32_t x, int32_t y) override { DebugPrintf("canvas pointerDragged %d %d", x, y); }
+    void showNotify() override { DebugPrintf("canvas showNotify"); }
+    void hideNotify() override { DebugPrintf("canvas hideNotify"); }
+
+    // The picture: black, a red bar along the top edge, a green block in
+    // the bottom-right corner and a blue square in the middle.
+    void paint(javax_microedition_lcdui_Graphics* g) override {
+        g->setColor(0x000000);
+        g->fillRect(0, 0, 480, 640);
+        g->setColor(0xFF0000);
+        g->fillRect(0, 0, 480, 40);
+        g->setColor(0x00FF00);
+        g->fillRect(400, 560, 80, 80);
+        g->setColor(0x0000FF);
+        g->fillRect(200, 280, 80, 80);
+        // Garbage for the collector.
+        for (int i = 0; i < 20; ++i) newIntArray(64);
+        __atomic_add_fetch(&m_frames, 1, __ATOMIC_RELEASE);
+        if (g_gcEveryFrame) currentApplication()->m_gcRequested = 1;
+    }
+
+    void run() override {
+        while (__atomic_load_n(&m_state, __ATOMIC_ACQUIRE) >= 0) {
+            const DWORD start = GetTickCount();
+            if (__atomic_load_n(&m_paused, __ATOMIC_ACQUIRE) != 0) {
+                java_lang_Thread::sleep(1);
+                continue;
+            }
+            repaint(this);
+            serviceRepaints(this);
+            if (g_frameLimit >= 0 && m_frames >= g_frameLimit) break;
+            const int32_t spent = int32_t(GetTickCount() - start);
+            java_lang_Thread::sleep(spent < 65 ? 66 - spent : 1);
+        }
+        DebugPrintf("canvas frames painted %d", m_frames);
+        ApplicationImpl::getInstance()->requestExit();
+    }
+
+    int32_t m_state = 0;
+    int32_t m_paused = 0;
+    int32_t m_frames = 0;
+};
+
+class TestMidlet : public javax_microedition_midlet_MIDlet {
+public:
+    TestMidlet() : javax_microedition_midlet_MIDlet(ClassId::TvaleQLMR) {}
+    TV_REFERENCE_FIELDS(TestMidlet, &self->properties, &self->m_canvas)
+
+    void startApp() override {
+        DebugPrintf("midlet startApp");
+        if (m_canvas != nullptr) {
+            __atomic_store_n(&m_canvas->m_paused, 0, __ATOMIC_RELEASE);
+            return;
+        }
+        m_canvas = newObject<TestCanvas>();
+        javax_microedition_lcdui_Display::setCurrent(javax_microedition_lcdui_Display::getDisplay(this),
+                                                     m_canvas);
+        java_lang_Thread* thread = newObject<java_lang_Thread>(m_canvas);
+        thread->start();
+    }
+    void pauseApp() override {
+        DebugPrintf("midlet pauseApp");
+        if (m_canvas != nullptr) __atomic_store_n(&m_canvas->m_paused, 1, __ATOMIC_RELEASE);
+    }
+    void destroyApp(bool unconditional) override {
+        DebugPrintf("midlet destroyApp %d frames %d", unconditional ? 1 : 0,
+                    m_canvas != nullptr ? __atomic_load_n(&m_canvas->m_frames, __ATOMIC_ACQUIRE) : 0);
+        if (m_canvas != nullptr) __atomic_store_n(&m_canvas->m_state, -1, __ATOMIC_RELEASE);
+    }
+
+    TestCanvas* m_canvas = nullptr;
+};
+
+javax_microedition_midlet_MIDlet* makeMidlet() { return newObject<TestMidlet>(); }
+
+void reportRaises() {
+    std::printf("raise requests %u\n", WinceHostRaiseCount());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            g_frameLimit = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--gc-every-frame") == 0) {
+            g_gcEveryFrame = true;
+        } else if (std::strcmp(argv[i], "--display") == 0 && i + 1 < argc) {
+            const char* type = argv[++i];
+            g_displayType.assign(type, type + std::strlen(type));
+        } else if (std::strcmp(argv[i], "--no-ddraw") == 0) {
+            WinceHostSetDdrawAvailable(false);
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    setDisplayType(g_displayType.c_str());
+    std::atexit(reportRaises);
+    return runHostProgram(int(rest.size()), rest.data(), makeMidlet);
+}
