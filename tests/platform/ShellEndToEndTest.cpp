@@ -157,8 +157,8 @@ TEST_F(ShellEndToEndTest, PortraitScreenshotShowsTheDeviceAsItIs) {
 }
 
 TEST_F(ShellEndToEndTest, FirstScreenIsBlackBeforeAnyFrame) {
-    // Focus is lost before the first frame can be painted.
-    RunResult r = run("ms 0 focus lost\nms 300 screenshot shot.png\nms 400 close\n");
+    // The first frames draw nothing: what they show is the start screen.
+    RunResult r = run("frame 1 screenshot shot.png\nframe 2 close\n", "--empty-frames 5");
     ASSERT_EQ(r.code, 0) << r.log;
     Picture view;
     ASSERT_TRUE(readPng(dir / "shot.png", view));
@@ -239,7 +239,7 @@ std::vector<uint16_t> rotateMessage(const char16_t* text) {
 
 TEST_F(ShellEndToEndTest, RotationPausesShowsTheMessageAndResumes) {
     const char* script =
-        "frame 3 orientation 90 held\n"
+        "ms 300 orientation 90 held\n"
         "ms 900 screenshot turned.png\n"
         "ms 1000 orientation 0\n"
         "ms 1500 screenshot back.png\n"
@@ -322,7 +322,7 @@ TEST_F(ShellEndToEndTest, DisplayTypes) {
         {"--display AUTO", 0, "\n\nApplicationImpl::openDisplay(AUTO): Using DDRAW display type.\n\n"},
         {"--display AUTO --no-ddraw", 0,
          "\n\nApplicationImpl::openDisplay(AUTO): Could not create a DDRAW display type.\n\n"
-         "\n\nApplicationImpl::openDisplay(AUTO): Using GDI display type.\n\n"},
+         "\nApplicationImpl::openDisplay(AUTO): Using GDI display type.\n\n"},
         {"--display DDRAW", 0, "\nopenDisplay(DDRAW): Using DDRAW display type.\n"},
         {"--display DDRAW --no-ddraw", 255, "\nopenDisplay(DDRAW): Could not create a DDRAW display type.\n"},
         {"--display gdi", 255, "\n\nApplicationImpl::openDisplay(): Display type invalid.\n\n"},

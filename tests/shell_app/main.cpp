@@ -4,6 +4,7 @@
 //
 // Options of this program (before the host options):
 //   --frames N        the game loop ends by itself after N frames (normal exit)
+//   --empty-frames N  the first N frames draw nothing
 //   --gc-every-frame  a forced collection after every painted frame
 //   --display TYPE    the display type to open (GDI, DDRAW, AUTO)
 //   --no-ddraw        "ddraw.dll" cannot be loaded
@@ -26,6 +27,7 @@
 namespace {
 
 long g_frameLimit = -1;
+long g_emptyFrames = 0;
 bool g_gcEveryFrame = false;
 std::u16string g_displayType = u"GDI";
 
@@ -50,6 +52,7 @@ public:
     // The picture: black, a red bar along the top edge, a green block in
     // the bottom-right corner and a blue square in the middle.
     void paint(javax_microedition_lcdui_Graphics* g) override {
+        if (__atomic_add_fetch(&m_frames, 1, __ATOMIC_RELEASE) <= g_emptyFrames) return;
         g->setColor(0x000000);
         g->fillRect(0, 0, 480, 640);
         g->setColor(0xFF0000);
@@ -60,7 +63,6 @@ public:
         g->fillRect(200, 280, 80, 80);
         // Garbage for the collector.
         for (int i = 0; i < 20; ++i) newIntArray(64);
-        __atomic_add_fetch(&m_frames, 1, __ATOMIC_RELEASE);
         if (g_gcEveryFrame) currentApplication()->m_gcRequested = 1;
     }
 
@@ -130,6 +132,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             g_frameLimit = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--empty-frames") == 0 && i + 1 < argc) {
+            g_emptyFrames = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--gc-every-frame") == 0) {
             g_gcEveryFrame = true;
         } else if (std::strcmp(argv[i], "--display") == 0 && i + 1 < argc) {
