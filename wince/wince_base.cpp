@@ -51,7 +51,7 @@ std::mutex g_eventsLock;
 std::unordered_set<Event*> g_events;
 
 Event* asEvent(HANDLE h) {
-    if (h == nullptr || WinceIsThreadHandle(h)) return nullptr;
+    if (h == nullptr) return nullptr;
     std::lock_guard<std::mutex> lock(g_eventsLock);
     auto* e = static_cast<Event*>(h);
     return g_events.count(e) != 0 ? e : nullptr;
@@ -128,7 +128,7 @@ DWORD WaitForSingleObject(HANDLE h, DWORD ms) {
 
 BOOL CloseHandle(HANDLE h) {
     if (WinceCloseThreadHandle(h)) return TRUE;
-    if (h == nullptr || WinceIsThreadHandle(h)) return FALSE;
+    if (h == nullptr) return FALSE;
     auto* e = static_cast<Event*>(h);
     {
         std::lock_guard<std::mutex> lock(g_eventsLock);

@@ -36,13 +36,10 @@ void WinceSetBlockingHooks(WinceBlockingHook enter, WinceBlockingHook leave) {
 namespace {
 
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(intptr_t(-2));
-constexpr uint32_t kThreadMagic = 0x54485244;  // "THRD"
 // Linux thread ids stay below 2^22 (PID_MAX_LIMIT); no object lies that low.
 constexpr uintptr_t kThreadIdLimit = uintptr_t(1) << 22;
 
 struct ThreadRecord {
-    uint32_t magic = kThreadMagic;  // first, where an event keeps its own
-    ~ThreadRecord() { magic = 0; }
     std::mutex mutex;
     std::condition_variable cond;  // the first start and self-suspension wait here
     DWORD tid = 0;
@@ -360,13 +357,14 @@ int GetThreadPriority(HANDLE thread) {
     return record->priority;
 }
 
-// Without a lock, so that event calls never wait for the thread registry:
-// the pseudo-handle, an id, or a live record of this layer.
+// The pseudo-handle, an id, or a live record of this layer; a closed or
+// unknown handle is looked up, never read.
 BOOL WinceIsThreadHandle(HANDLE handle) {
     if (handle == kCurrentThread) return TRUE;
     if (handle == nullptr) return FALSE;
     if (uintptr_t(handle) < kThreadIdLimit) return TRUE;
-    return static_cast<const ThreadRecord*>(handle)->magic == kThreadMagic ? TRUE : FALSE;
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    return g_byHandle.count(handle) != 0 ? TRUE : FALSE;
 }
 
 BOOL WinceCloseThreadHandle(HANDLE handle) {
