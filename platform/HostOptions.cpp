@@ -27,6 +27,8 @@ const char kUsage[] =
     "  --log          write the log to log.txt in the program folder\n"
     "  --script FILE  timed host events (keys, pen, focus, power, orientation,\n"
     "                 close, screenshots)\n"
+    "  --answer yes|no  the answer to a question box when headless (default no;\n"
+    "                 the question is logged)\n"
     "  --help         this text\n";
 
 bool parseNumber(const std::string& text, long low, long high, long& value) {
@@ -244,6 +246,13 @@ bool parseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
             options.speed = unsigned(number);
         } else if (arg == "--script") {
             if (!value(options.script)) return false;
+        } else if (arg == "--answer") {
+            if (!value(text)) return false;
+            if (text != "yes" && text != "no") {
+                error = "--answer expects yes or no, not \"" + text + "\"";
+                return false;
+            }
+            options.answerYes = text == "yes";
         } else {
             error = "unknown option \"" + arg + "\"";
             return false;
@@ -358,6 +367,8 @@ int runHostProgram(int argc, char** argv, MidletFactory factory) {
     host.fullscreen = options.fullscreen;
     WinceHostConfigure(host);
     WinceSetShellHeadless(options.headless);
+    WinceSetMessageBoxAnswer(options.answerYes ? IDYES : IDNO);
+    WinceSetMessageBoxPresenter(options.headless ? nullptr : WinceHostMessageBox);
     WinceAudioConfigure(options.headless, nullptr);
     if (options.speed != 1) WinceSetClock(GetTickCount(), options.speed);
     g_windowState.m_logging = options.log ? 1 : 0;

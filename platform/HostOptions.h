@@ -15,6 +15,7 @@ struct HostOptions {
     unsigned speed = 1;
     bool log = false;
     std::string script;
+    bool answerYes = false;  // --answer: headless message boxes' answer
     bool help = false;
 };
 

@@ -32,6 +32,13 @@ public:
     virtual void pauseApp() = 0;
     virtual void destroyApp(bool unconditional) = 0;
 
+    // Opens a link in the system browser after asking the user (the game
+    // window is minimised meanwhile): on yes the browser gets the URL whole
+    // and the window stays minimised (a failed start is logged); on no the
+    // window comes back to the front and the input panel is hidden. Always
+    // false. Blocks the calling thread while the question is open.
+    bool platformRequest(String* url);
+
     // The text of "app.jad", or null when the resource is missing or cannot
     // be read whole (logged). The resource stream is left to the collector.
     static String* readJad();

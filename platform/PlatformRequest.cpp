@@ -4,21 +4,12 @@
 #include <string>
 
 #include "platform/Connector.h"
+#include "platform/MIDlet.h"
+#include "platform/Shell.h"
 #include "platform/SystemMessages.h"
 #include "platform/log/DebugPrintf.h"
 #include "wince/wince_net.h"
 #include "wince/wince_shell.h"
-
-namespace {
-
-// The browser "iexplore" with the URL as its command line.
-bool callBrowser(std::u16string& commandLine) {
-    PROCESS_INFORMATION info{};
-    return CreateProcessW(u"iexplore", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, nullptr, &info) != FALSE;
-}
-
-}  // namespace
 
 const char16_t* linkQuestionText() {
     const char16_t* text = SystemMessages::get(SystemMessages::kConnectQuestion);
@@ -26,17 +17,18 @@ const char16_t* linkQuestionText() {
     return text;
 }
 
-bool javax_microedition_midlet_MIDlet_platformRequest(javax_microedition_midlet_MIDlet*, String* url) {
-    std::u16string link = unitsOf(url);  // whole, whatever its length
+bool javax_microedition_midlet_MIDlet::platformRequest(String* url) {
+    const std::u16string link = unitsOf(url);  // whole, whatever its length
 
     HWND window = GetForegroundWindow();
     ShowWindow(window, SW_MINIMIZE);
-    int answer = MessageBoxW(window, linkQuestionText(), u"Quillmoor", MB_YESNO | MB_ICONQUESTION);
+    const int answer = MessageBoxW(window, linkQuestionText(), u"Quillmoor", MB_YESNO | MB_ICONQUESTION);
     if (answer != IDYES) {
         SetForegroundWindow(window != nullptr ? window : WinceMainWindow());
+        HideSIP();
         return false;
     }
-    if (!callBrowser(link)) {
+    if (!g_CallBrowser(link.c_str())) {
         DebugPrintf("\njavax_microedition_midlet_MIDlet::platformRequest: g_CallBrowser() Error: %d",
                     int(GetLastError()));
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Display.h"
+#include "platform/HttpConnection.h"
 #include "platform/Shell.h"
 #include "platform/SystemMessages.h"
 #include "platform/log/DebugPrintf.h"
@@ -21,6 +22,31 @@ constexpr DWORD kHideShell = SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDEST
 const WCHAR* g_displayType = u"GDI";
 ProcessExitFn g_processExit = nullptr;
 PumpHook g_pumpHook = nullptr;
+
+// The window handle as the start-up steps pass it: its lowest bit set.
+HWND withLowBit(HWND window) {
+    return reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window) | uintptr_t(1));
+}
+
+// The wait indicator's current dots, handed to the view as an overlay: the
+// start-up thread draws them, never the indicator's own thread.
+void showWaitIndicator() {
+    static bool shown = false;
+    static WaitIndicatorFrame last;
+    WaitIndicatorFrame frame;
+    if (!currentWaitIndicatorFrame(frame)) {
+        if (shown) WinceHostSetOverlay(WINCE_OVERLAY_WAIT, nullptr);
+        shown = false;
+        return;
+    }
+    if (shown && frame.x == last.x && frame.y == last.y && frame.colour == last.colour &&
+        std::u16string_view(frame.text) == std::u16string_view(last.text))
+        return;
+    const COLORREF colour = RGB((frame.colour >> 16) & 0xFF, (frame.colour >> 8) & 0xFF, frame.colour & 0xFF);
+    WinceHostSetTextOverlay(WINCE_OVERLAY_WAIT, frame.text, frame.x, frame.y, colour);
+    last = frame;
+    shown = true;
+}
 
 void endProcess(int code) {
     if (g_processExit != nullptr) {
@@ -82,7 +108,7 @@ BOOL InitInstance(HINSTANCE instance, int showCommand) {
                                 GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
     w.m_window = window;
     if (window == nullptr) return FALSE;
-    SetForegroundWindow(window);
+    SetForegroundWindow(withLowBit(window));
     const BOOL hidden = SHFullScreen(window, kHideShell);
     DebugPrintf("\nInitInstance: SHFullscreen returned %d.", hidden != FALSE ? 1 : 0);
     ShowWindow(window, showCommand);
@@ -92,6 +118,7 @@ BOOL InitInstance(HINSTANCE instance, int showCommand) {
 
 void PumpMessages() {
     WindowState& w = g_windowState;
+    showWaitIndicator();
     if (g_pumpHook != nullptr) g_pumpHook();
     WinceHostPump();
     MSG msg;
@@ -180,7 +207,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    SetForegroundWindow(w.m_window);
+    SetForegroundWindow(withLowBit(w.m_window));
     SHFullScreen(w.m_window, kHideShell);
 
     impl->run();

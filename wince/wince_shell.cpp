@@ -45,7 +45,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         WinceBlockingEnter();
         int answer = presenter(owner, text, caption, type);
         WinceBlockingLeave();
-        return answer;
+        if (answer != 0) return answer;
     }
     UINT buttons = type & 0xF;
     int answer = (buttons == MB_YESNO || buttons == MB_OKCANCEL) ? g_answer.load() : IDOK;
@@ -97,6 +97,7 @@ BOOL ShowWindow(HWND window, int command) {
 }
 
 BOOL SetForegroundWindow(HWND window) {
+    window = reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window) & ~uintptr_t(1));
     if (window != &g_mainWindow) return FALSE;
     {
         std::lock_guard<std::mutex> lock(g_windowLock);

@@ -47,6 +47,7 @@ HWND GetForegroundWindow();
 // others restore it. FALSE for any other window.
 BOOL ShowWindow(HWND window, int command);
 // Brings the main window back to the front (restored); FALSE for others.
+// The handle's lowest bit is ignored (the start-up steps set it).
 BOOL SetForegroundWindow(HWND window);
 BOOL IsIconic(HWND window);
 
@@ -68,7 +69,9 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, void* processAttrib
 
 // ---- host controls (not Windows CE calls) --------------------------------------------
 // The shell's message box: called on the asking thread, inside a blocking
-// region, answering the button pressed. Null removes it.
+// region, answering the button pressed, or 0 when it could not show the box
+// (the question is then logged and answered as without a presenter). Null
+// removes it.
 using WinceMessageBoxPresenter = int (*)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 void WinceSetMessageBoxPresenter(WinceMessageBoxPresenter presenter);
 // The answer without a presenter to a box that asks (MB_YESNO, MB_OKCANCEL):

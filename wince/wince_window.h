@@ -378,8 +378,19 @@ BOOL WinceHostPump();
 enum WinceOverlayId { WINCE_OVERLAY_ROTATE = 0, WINCE_OVERLAY_WAIT = 1, WINCE_OVERLAY_COUNT = 2 };
 // ROTATE: the whole screen black with text in red, centred from half the
 // screen height (the orientation message). WAIT: text (such as animated
-// dots) in white on black at the bottom of the screen. Null text removes it.
+// dots) at its place in its colour, over the frame with a transparent
+// background. Null text removes it.
 void WinceHostSetOverlay(WinceOverlayId id, LPCWSTR text);
+// The same with the WAIT overlay's place (device pixels) and colour.
+void WinceHostSetTextOverlay(WinceOverlayId id, LPCWSTR text, int x, int y, COLORREF colour);
+bool WinceHostOverlayShown(WinceOverlayId id);
+
+// The shell's message-box presenter (WinceSetMessageBoxPresenter) for a
+// window: the asking thread queues the question and waits; the start-up
+// thread shows it as an SDL message box in its next WinceHostPump. On the
+// start-up thread itself it is shown at once. 0 (not shown) when headless,
+// when the box cannot be shown or when no window is pumped any more.
+int WinceHostMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 // The view as the window shows it (turned unless portrait, overlays on,
 // unscaled): 640 x 480 or 480 x 640 pixels, 0x00RRGGBB.

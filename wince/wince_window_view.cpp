@@ -6,16 +6,20 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "wince/wince_window.h"
+#include "wince/wince_text.h"
 #include "wince/wince_window_internal.h"
 
 namespace wince_window_host {
@@ -69,7 +73,14 @@ Screen& screen() {
 std::mutex g_frameLock;
 std::vector<uint16_t> g_frame(size_t(kScreenWidth) * kScreenHeight, 0);  // under g_frameLock
 std::atomic<uint64_t> g_presents{0};
-std::array<std::optional<std::u16string>, WINCE_OVERLAY_COUNT> g_overlays;  // under g_frameLock
+struct Overlay {
+    std::u16string text;
+    int x = 0;
+    int y = 0;
+    COLORREF colour = 0;
+};
+using Overlays = std::array<std::optional<Overlay>, WINCE_OVERLAY_COUNT>;
+Overlays g_overlays;  // under g_frameLock
 std::atomic<uint64_t> g_overlayChanges{0};
 
 void handOver(const uint16_t* rgb565, int pitch) {
@@ -98,8 +109,7 @@ const std::vector<uint32_t>& expandTable() {
 // Overlays drawn with the GDI calls into a private copy of the frame.
 std::mutex g_composeLock;
 
-void drawOverlays(std::vector<uint16_t>& frame,
-                  const std::array<std::optional<std::u16string>, WINCE_OVERLAY_COUNT>& overlays) {
+void drawOverlays(std::vector<uint16_t>& frame, const Overlays& overlays) {
     static HDC dc = nullptr;
     static HBITMAP bitmap = nullptr;
     static uint16_t* bits = nullptr;
@@ -127,13 +137,11 @@ void drawOverlays(std::vector<uint16_t>& frame,
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         SetTextColor(dc, RGB(255, 0, 0));
         RECT text{0, kScreenHeight / 2, kScreenWidth, kScreenHeight};
-        DrawTextW(dc, overlays[WINCE_OVERLAY_ROTATE]->c_str(), -1, &text, DT_CENTER);
+        DrawTextW(dc, overlays[WINCE_OVERLAY_ROTATE]->text.c_str(), -1, &text, DT_CENTER);
     }
-    if (overlays[WINCE_OVERLAY_WAIT]) {
-        RECT band{0, kScreenHeight - 40, kScreenWidth, kScreenHeight};
-        FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        SetTextColor(dc, RGB(255, 255, 255));
-        DrawTextW(dc, overlays[WINCE_OVERLAY_WAIT]->c_str(), -1, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    if (const auto& wait = overlays[WINCE_OVERLAY_WAIT]) {
+        SetTextColor(dc, wait->colour);
+        ExtTextOutW(dc, wait->x, wait->y, 0, nullptr, wait->text.c_str(), UINT(wait->text.size()), nullptr);
     }
     std::memcpy(frame.data(), bits, frame.size() * 2);
 }
@@ -143,7 +151,7 @@ bool portraitView() { return WinceHostCurrentOptions().portrait; }
 // The view: the frame with its overlays, turned back unless portrait.
 void composeView(std::vector<uint32_t>& out, int& width, int& height) {
     std::vector<uint16_t> frame;
-    std::array<std::optional<std::u16string>, WINCE_OVERLAY_COUNT> overlays;
+    Overlays overlays;
     {
         std::lock_guard<std::mutex> lock(g_frameLock);
         frame = g_frame;
@@ -171,6 +179,92 @@ void composeView(std::vector<uint32_t>& out, int& width, int& height) {
         const uint16_t* column = frame.data() + (kScreenWidth - 1 - y);
         for (int x = 0; x < width; ++x) row[x] = expand[column[size_t(x) * kScreenWidth]];
     }
+}
+
+// ---- the shell's message box ----------------------------------------------------------------------
+
+// A question waiting for the start-up thread; it lives on the asking thread's stack.
+struct BoxRequest {
+    std::u16string text;
+    std::u16string caption;
+    UINT type = 0;
+    bool taken = false;  // the start-up thread shows it and will answer
+    bool done = false;
+    int answer = 0;
+};
+
+std::mutex g_boxLock;
+std::condition_variable g_boxAnswered;
+std::deque<BoxRequest*> g_boxes;  // under g_boxLock
+std::thread::id g_pumpThread;     // under g_boxLock: the thread that runs WinceHostPump
+
+std::string utf8Of(const std::u16string& text) { return WinceUtf8(text.data(), text.size()); }
+
+// An SDL message box; the button pressed, or 0 when it could not be shown.
+// The start-up thread waits in a blocking region unless it is in one already.
+int showBox(const std::u16string& text, const std::u16string& caption, UINT type, bool enterBlocking) {
+    static const SDL_MessageBoxButtonData yesNo[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"}};
+    static const SDL_MessageBoxButtonData okCancel[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}};
+    static const SDL_MessageBoxButtonData ok[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"}};
+    const UINT buttons = type & 0xF;
+    const UINT icon = type & 0xF0;
+    SDL_MessageBoxData data{};
+    data.flags = icon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
+                 : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                          : SDL_MESSAGEBOX_INFORMATION;
+    const std::string title8 = utf8Of(caption);
+    const std::string text8 = utf8Of(text);
+    data.title = title8.c_str();
+    data.message = text8.c_str();
+    data.buttons = buttons == MB_YESNO ? yesNo : buttons == MB_OKCANCEL ? okCancel : ok;
+    data.numbuttons = buttons == MB_YESNO || buttons == MB_OKCANCEL ? 2 : 1;
+    int pressed = -1;
+    if (enterBlocking) WinceBlockingEnter();
+    const int rc = SDL_ShowMessageBox(&data, &pressed);
+    if (enterBlocking) WinceBlockingLeave();
+    if (rc != 0) {
+        std::fprintf(stderr, "MessageBoxW: cannot show the message box: %s\n", SDL_GetError());
+        return 0;
+    }
+    if (pressed < 0) return data.buttons[data.numbuttons - 1].buttonid;  // closed: the escape button
+    return pressed;
+}
+
+// The start-up thread's turn: shows the questions that wait.
+void serviceBoxes(bool canShow) {
+    for (;;) {
+        BoxRequest* request;
+        {
+            std::lock_guard<std::mutex> lock(g_boxLock);
+            if (g_boxes.empty()) return;
+            request = g_boxes.front();
+            g_boxes.pop_front();
+            request->taken = true;
+        }
+        const int answer = canShow ? showBox(request->text, request->caption, request->type, true) : 0;
+        {
+            std::lock_guard<std::mutex> lock(g_boxLock);
+            request->answer = answer;
+            request->done = true;
+        }
+        g_boxAnswered.notify_all();
+    }
+}
+
+// Questions nobody will show now are answered 0 (the caller's fallback).
+void answerWaitingBoxes() {
+    {
+        std::lock_guard<std::mutex> lock(g_boxLock);
+        for (BoxRequest* r : g_boxes) r->done = true;
+        g_boxes.clear();
+        g_pumpThread = std::thread::id();
+    }
+    g_boxAnswered.notify_all();
 }
 
 // ---- SDL (start-up thread) ---------------------------------------------------------------------
@@ -437,6 +531,7 @@ void viewForegroundWanted(bool foreground) { g_foregroundWish = foreground ? 1 :
 
 void viewShutdown() {
     closeSdl();
+    answerWaitingBoxes();
     WinceGdiSetWindowHooks(nullptr, nullptr);
     std::lock_guard<std::mutex> lock(g_frameLock);
     std::fill(g_frame.begin(), g_frame.end(), 0);
@@ -446,6 +541,7 @@ void viewShutdown() {
 }
 
 }  // namespace wince_window_host
+
 
 // ---- GDI onto the window -------------------------------------------------------------------------
 
@@ -512,7 +608,15 @@ BOOL WinceHostPump() {
         }
     }
     if (WinceHostCurrentOptions().headless || !wince_window_host::windowExists()) return TRUE;
-    if (!openSdl()) return FALSE;
+    {
+        std::lock_guard<std::mutex> lock(g_boxLock);
+        g_pumpThread = std::this_thread::get_id();
+    }
+    if (!openSdl()) {
+        serviceBoxes(false);
+        return FALSE;
+    }
+    serviceBoxes(true);
     int wish = g_foregroundWish.exchange(-1);
     if (wish == 0) SDL_MinimizeWindow(g_sdl.window);
     if (wish == 1) {
@@ -526,13 +630,50 @@ BOOL WinceHostPump() {
 }
 
 void WinceHostSetOverlay(WinceOverlayId id, LPCWSTR text) {
+    WinceHostSetTextOverlay(id, text, 0, 0, RGB(255, 255, 255));
+}
+
+void WinceHostSetTextOverlay(WinceOverlayId id, LPCWSTR text, int x, int y, COLORREF colour) {
     if (id < 0 || id >= WINCE_OVERLAY_COUNT) return;
     std::lock_guard<std::mutex> lock(g_frameLock);
     if (text != nullptr)
-        g_overlays[id] = std::u16string(text);
+        g_overlays[id] = Overlay{std::u16string(text), x, y, colour};
     else
         g_overlays[id].reset();
     g_overlayChanges++;
+}
+
+bool WinceHostOverlayShown(WinceOverlayId id) {
+    if (id < 0 || id >= WINCE_OVERLAY_COUNT) return false;
+    std::lock_guard<std::mutex> lock(g_frameLock);
+    return g_overlays[id].has_value();
+}
+
+int WinceHostMessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+    if (WinceHostCurrentOptions().headless) return 0;
+    BoxRequest request;
+    request.text = text != nullptr ? text : u"";
+    request.caption = caption != nullptr ? caption : u"";
+    request.type = type;
+    std::unique_lock<std::mutex> lock(g_boxLock);
+    if (g_pumpThread == std::this_thread::get_id()) {
+        // The start-up thread itself asks: nobody else could show it.
+        lock.unlock();
+        return showBox(request.text, request.caption, request.type, false);
+    }
+    g_boxes.push_back(&request);
+    while (!request.done) {
+        g_boxAnswered.wait_for(lock, std::chrono::milliseconds(100));
+        if (request.done || request.taken) continue;
+        lock.unlock();
+        const bool pumping = wince_window_host::windowExists();
+        lock.lock();
+        if (!pumping && !request.taken && !request.done) {
+            std::erase(g_boxes, &request);
+            return 0;
+        }
+    }
+    return request.answer;
 }
 
 void WinceHostViewPixels(std::vector<uint32_t>& pixels, int& width, int& height) {

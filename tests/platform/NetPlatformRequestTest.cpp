@@ -10,13 +10,24 @@
 
 #include <sys/stat.h>
 
+#include "platform/MIDlet.h"
 #include "platform/PlatformRequest.h"
+#include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
 #include "tests/runtime/RuntimeFixture.h"
 #include "wince/wince_files.h"
 #include "wince/wince_shell.h"
 
 namespace {
+
+class LinkMIDlet : public javax_microedition_midlet_MIDlet {
+public:
+    LinkMIDlet() : javax_microedition_midlet_MIDlet(ClassId::TvaleQLMR) {}
+    void startApp() override {}
+    void pauseApp() override {}
+    void destroyApp(bool) override {}
+    TV_REFERENCE_FIELDS(LinkMIDlet, &self->properties)
+};
 
 class NetPlatformRequestTest : public RuntimeFixture {
 protected:
@@ -42,7 +53,10 @@ protected:
         std::filesystem::remove_all(base);
     }
     bool request(const std::string& url) {
-        return javax_microedition_midlet_MIDlet_platformRequest(nullptr, newStringFromCString(url.c_str()));
+        LinkMIDlet* midlet = newObject<LinkMIDlet>();
+        EXPECT_NE(midlet, nullptr);
+        clearPendingException();
+        return midlet->platformRequest(newStringFromCString(url.c_str()));
     }
     std::string links() {
         std::ifstream in(base / "device" / "opened-links.txt");

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/LoopbackServer.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 #include "wince/wince_window.h"
 
@@ -362,6 +363,61 @@ TEST_F(ShellEndToEndTest, StressInputAndCollectionsEveryFrame) {
     EXPECT_GE(frames, 300) << "30 s at 66 ms a frame is about 450 frames";
     EXPECT_GE(r.count("canvas pointerPressed"), 300);
     EXPECT_GE(r.count("canvas keyPressed"), 300);
+}
+
+// A link asked for by a worker thread, answered from the host option.
+TEST_F(ShellEndToEndTest, PlatformRequestRecordsTheLinkOnYesAndComesBackOnNo) {
+    const std::string url = "https://example.com/promo?game=quillmoor&ref=a\"c;$(x)&pad=" + std::string(300, 'x');
+    const fs::path links = root / "opened-links.txt";
+    RunResult yes = run("ms 1500 close\n", "--open-link '" + url + "' --answer yes");
+    ASSERT_EQ(yes.code, 0) << yes.log;
+    EXPECT_NE(yes.log.find("MessageBoxW: \"Quillmoor\" \"Do you want to connect to the Internet?\" answered 6"),
+              std::string::npos)
+        << yes.log;
+    EXPECT_EQ(yes.count("platformRequest 0 in front 0"), 1) << "the game stays minimised";
+    std::ifstream in(links);
+    std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(recorded, url + "\n");
+
+    fs::remove(links);
+    RunResult no = run("ms 1500 close\n", "--open-link '" + url + "' --answer no");
+    ASSERT_EQ(no.code, 0) << no.log;
+    EXPECT_NE(no.log.find("answered 7"), std::string::npos) << no.log;
+    EXPECT_EQ(no.count("platformRequest 0 in front 1"), 1) << no.log;
+    EXPECT_FALSE(fs::exists(links));
+
+    EXPECT_EQ(run("", "--answer maybe").code, 2);
+}
+
+// While a request waits, the start-up thread shows the wait indicator's dots
+// at (75, 240) over the frames; once it is answered they are gone.
+TEST_F(ShellEndToEndTest, WaitIndicatorIsShownWhileARequestWaits) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    RunResult r = run("ms 1400 screenshot waiting.png\nms 4500 screenshot after.png\nms 4700 close\n",
+                      "--http '" + server.url("/slow") + "'");
+    ASSERT_EQ(r.code, 0) << r.log;
+    EXPECT_EQ(r.count("http response 200"), 1) << r.log;
+    ASSERT_LT(r.lineOf("host script: line 1"), r.lineOf("http response 200")) << r.log;
+    Picture waiting, after;
+    ASSERT_TRUE(readPng(dir / "waiting.png", waiting));
+    ASSERT_TRUE(readPng(dir / "after.png", after));
+    EXPECT_EQ(turnedMismatches(after, [](int x, int y) { return rgb565(devicePicture(x, y)); }), 0);
+    // Dots (white or red) only in the indicator's line; the rest is the picture.
+    int dots = 0, elsewhere = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const int dx = 479 - y, dy = x;
+            const uint32_t p = waiting.at(x, y);
+            if (rgb565(p) == rgb565(devicePicture(dx, dy))) continue;
+            const bool inLine = dx >= 75 && dx < 75 + 21 * 16 && dy >= 240 && dy < 240 + 32;
+            if (inLine && (p == 0xFFFFFF || p == 0xFF0000))
+                ++dots;
+            else
+                ++elsewhere;
+        }
+    EXPECT_GT(dots, 4) << r.log;
+    EXPECT_EQ(elsewhere, 0);
 }
 
 }  // namespace

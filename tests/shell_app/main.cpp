@@ -8,13 +8,17 @@
 //   --gc-every-frame  a forced collection after every painted frame
 //   --display TYPE    the display type to open (GDI, DDRAW, AUTO)
 //   --no-ddraw        "ddraw.dll" cannot be loaded
+//   --open-link URL   after the third frame a worker thread asks to open the link
+//   --http URL        after the third frame a worker thread makes a GET request
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/Connector.h"
 #include "platform/Graphics.h"
+#include "platform/HttpConnection.h"
 #include "platform/HostOptions.h"
 #include "platform/Lcdui.h"
 #include "platform/MIDlet.h"
@@ -22,6 +26,7 @@
 #include "runtime/Application.h"
 #include "runtime/Array.h"
 #include "runtime/RuntimeLock.h"
+#include "runtime/StaticClass.h"
 #include "runtime/Thread.h"
 
 namespace {
@@ -30,11 +35,42 @@ long g_frameLimit = -1;
 long g_emptyFrames = 0;
 bool g_gcEveryFrame = false;
 std::u16string g_displayType = u"GDI";
+const char* g_link = nullptr;
+const char* g_httpUrl = nullptr;
+
+// The online client's stand-in: a library thread that opens a link or
+// makes a request, as the game's workers do.
+class NetWorker : public Object, public java_lang_Runnable {
+public:
+    static constexpr uint16_t kClassId = ClassId::Object;
+    explicit NetWorker(javax_microedition_midlet_MIDlet* midlet) : Object(ClassId::Object), m_midlet(midlet) {}
+    TV_REFERENCE_FIELDS(NetWorker, &self->m_midlet)
+
+    void* getInterface(int32_t interfaceId) override {
+        if (interfaceId == ClassId::java_lang_Runnable) return static_cast<java_lang_Runnable*>(this);
+        return nullptr;
+    }
+
+    void run() override {
+        if (g_link != nullptr) {
+            const bool result = m_midlet->platformRequest(newStringFromCString(g_link));
+            DebugPrintf("platformRequest %d in front %d", result ? 1 : 0,
+                        GetForegroundWindow() == WinceMainWindow() ? 1 : 0);
+        }
+        if (g_httpUrl != nullptr) {
+            Object* connection = javax_microedition_io_Connector::open(newStringFromCString(g_httpUrl));
+            auto* http = static_cast<HttpConnectionImpl*>(connection);
+            DebugPrintf("http response %d", http != nullptr ? http->getResponseCode() : -2);
+        }
+    }
+
+    javax_microedition_midlet_MIDlet* m_midlet;
+};
 
 class TestCanvas : public javax_microedition_lcdui_Canvas, public java_lang_Runnable {
 public:
     TestCanvas() : javax_microedition_lcdui_Canvas(ClassId::cGame) {}
-    TV_NO_REFERENCE_FIELDS(TestCanvas)
+    TV_REFERENCE_FIELDS(TestCanvas, &self->m_midlet)
 
     void* getInterface(int32_t interfaceId) override {
         if (interfaceId == ClassId::java_lang_Runnable) return static_cast<java_lang_Runnable*>(this);
@@ -75,6 +111,10 @@ public:
             }
             repaint(this);
             serviceRepaints(this);
+            if (m_frames == 3 && m_midlet != nullptr && (g_link != nullptr || g_httpUrl != nullptr)) {
+                newObject<java_lang_Thread>(newObject<NetWorker>(m_midlet))->start();
+                m_midlet = nullptr;
+            }
             if (g_frameLimit >= 0 && m_frames >= g_frameLimit) break;
             const int32_t spent = int32_t(GetTickCount() - start);
             java_lang_Thread::sleep(spent < 65 ? 66 - spent : 1);
@@ -86,6 +126,7 @@ public:
     int32_t m_state = 0;
     int32_t m_paused = 0;
     int32_t m_frames = 0;
+    javax_microedition_midlet_MIDlet* m_midlet = nullptr;  // for the worker
 };
 
 class TestMidlet : public javax_microedition_midlet_MIDlet {
@@ -100,6 +141,7 @@ public:
             return;
         }
         m_canvas = newObject<TestCanvas>();
+        m_canvas->m_midlet = this;
         javax_microedition_lcdui_Display::setCurrent(javax_microedition_lcdui_Display::getDisplay(this),
                                                      m_canvas);
         java_lang_Thread* thread = newObject<java_lang_Thread>(m_canvas);
@@ -139,6 +181,10 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--display") == 0 && i + 1 < argc) {
             const char* type = argv[++i];
             g_displayType.assign(type, type + std::strlen(type));
+        } else if (std::strcmp(argv[i], "--open-link") == 0 && i + 1 < argc) {
+            g_link = argv[++i];
+        } else if (std::strcmp(argv[i], "--http") == 0 && i + 1 < argc) {
+            g_httpUrl = argv[++i];
         } else if (std::strcmp(argv[i], "--no-ddraw") == 0) {
             WinceHostSetDdrawAvailable(false);
         } else {

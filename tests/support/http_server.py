@@ -15,6 +15,7 @@ Paths:
   /reason         status 299 with the reason "Very Fine Indeed"
   /text           Content-Type "text"
   /empty          200 with Content-Length 0
+  /slow           waits 2.5 seconds, then 200 "hello"
   /stall          waits 30 seconds before answering
   anything else   200 "hello"
 """
@@ -65,6 +66,9 @@ class Handler(BaseHTTPRequestHandler):
             self.raw("HTTP/1.0 200 OK\r\nContent-Type: text\r\nContent-Length: 4\r\n", b"abcd")
         elif p == "/empty":
             self.raw("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n")
+        elif p == "/slow":
+            time.sleep(2.5)
+            self.raw("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n", b"hello")
         elif p == "/stall":
             time.sleep(30)
         else:

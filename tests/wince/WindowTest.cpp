@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -409,6 +410,68 @@ TEST_F(WindowTest, OverlaysAreDrawnOverTheFrame) {
     WinceHostSetOverlay(WINCE_OVERLAY_ROTATE, nullptr);
     WinceHostViewPixels(view, width, height);
     for (uint32_t p : view) ASSERT_EQ(p, 0xFFFFFFu);
+
+    // The wait dots: red text at their place, the frame showing through.
+    EXPECT_FALSE(WinceHostOverlayShown(WINCE_OVERLAY_WAIT));
+    WinceHostSetTextOverlay(WINCE_OVERLAY_WAIT, u"    . . . . . . .    ", 75, 240, RGB(255, 0, 0));
+    EXPECT_TRUE(WinceHostOverlayShown(WINCE_OVERLAY_WAIT));
+    WinceHostViewPixels(view, width, height);
+    size_t inLine = 0, outside = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = view[size_t(y) * size_t(width) + size_t(x)];
+            if (p == 0xFFFFFFu) continue;
+            const int dx = 479 - y, dy = x;  // the device pixel
+            const bool near = dx >= 75 && dx < 75 + 21 * 16 && dy >= 240 && dy < 240 + 32;
+            (near && p == 0xFF0000u ? inLine : outside)++;
+        }
+    EXPECT_GE(inLine, 7u) << "seven red dots";
+    EXPECT_EQ(outside, 0u);
+    WinceHostSetOverlay(WINCE_OVERLAY_WAIT, nullptr);
+    EXPECT_FALSE(WinceHostOverlayShown(WINCE_OVERLAY_WAIT));
+}
+
+TEST_F(WindowTest, ForegroundTakesTheHandleWithItsLowBitSet) {
+    HWND window = create();
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_EQ(GetForegroundWindow(), nullptr);
+    HWND marked = reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window) | 1);
+    EXPECT_TRUE(SetForegroundWindow(marked));
+    EXPECT_EQ(GetForegroundWindow(), window);
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_FALSE(SetForegroundWindow(reinterpret_cast<HWND>(uintptr_t(1))));
+}
+
+// A question from another thread waits for the start-up thread's pump; when
+// the box cannot be shown (no display) the fallback answer is given, and a
+// question nobody pumps for any more does not hang.
+TEST_F(WindowTest, MessageBoxIsServedByThePump) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    WinceHostOptions options;
+    ASSERT_TRUE(WinceHostConfigure(options));
+    create();
+    if (!WinceHostPump()) GTEST_SKIP() << "SDL's dummy video driver is missing";
+    WinceSetMessageBoxPresenter(WinceHostMessageBox);
+    WinceSetMessageBoxAnswer(IDYES);
+    std::atomic<int> answer{-1};
+    std::thread asker([&] { answer = MessageBoxW(WinceMainWindow(), u"Sure?", u"Quillmoor", MB_YESNO); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(answer.load(), -1) << "waits for the pump";
+    for (int i = 0; i < 200 && answer.load() == -1; ++i) {
+        WinceHostPump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    asker.join();
+    EXPECT_EQ(answer.load(), IDYES) << "the dummy display shows nothing: the host answer";
+
+    answer = -1;
+    std::thread late([&] { answer = WinceHostMessageBox(nullptr, u"Sure?", u"Quillmoor", MB_OKCANCEL); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WinceHostShutdown();
+    late.join();
+    EXPECT_EQ(answer.load(), 0);
+    WinceSetMessageBoxPresenter(nullptr);
+    WinceSetMessageBoxAnswer(IDNO);
 }
 
 TEST_F(WindowTest, WindowedHostEventsBecomeDeviceInput) {
