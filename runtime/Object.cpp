@@ -88,6 +88,12 @@ void registerReferenceFields(uint16_t classId, const void* object, void* const* 
     static std::mutex registrationLock;
     Application* app = currentApplication();
     if (app == nullptr || app->m_staticClass == nullptr || classId >= ClassId::kCount) return;
+    // Every class with reference fields has an id of its own; plain objects
+    // (id 0) are shared by native stand-ins of several layouts.
+    if (classId == ClassId::Object && count > 0) {
+        DebugPrintf("registerReferenceFields: class id 0 takes no reference fields");
+        count = 0;
+    }
     Class& record = app->m_staticClass->m_classRecords[classId];
     if (__atomic_load_n(&record.m_refFieldOffsets, __ATOMIC_ACQUIRE) != nullptr) return;
 

@@ -300,6 +300,15 @@ void ObjectManager::sweep() {
 
 // ---- marking ------------------------------------------------------------------
 
+namespace {
+bool isRegisteredThreadObject(const Object* o) {
+    const ApplicationImpl* impl = ApplicationImpl::getInstance();
+    for (const ThreadEntry& e : impl->m_threads)
+        if (static_cast<const Object*>(e.m_thread) == o) return true;
+    return false;
+}
+}  // namespace
+
 bool ObjectManager::tryMark(Object* o) {
     const State& st = *m_state;
     auto address = uintptr_t(o);
@@ -309,9 +318,10 @@ bool ObjectManager::tryMark(Object* o) {
         o->m_gcMark = uint8_t((o->m_gcMark & ~kMarkBits) | 1);
         return true;
     }
-    // An object outside the object heap (the start-up thread's): visited once
-    // per collection; its header stays as it is.
-    if (o->m_classId >= ClassId::kCount) return false;
+    // An object outside the object heap: only a registered thread's (the
+    // start-up thread's is made outside the heaps) is one of ours; anything
+    // else is never read. Visited once per collection; its header stays.
+    if (!isRegisteredThreadObject(o) || o->m_classId >= ClassId::kCount) return false;
     auto& seen = m_state->untracked;
     if (std::find(seen.begin(), seen.end(), o) != seen.end()) return false;
     seen.push_back(o);

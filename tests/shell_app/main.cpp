@@ -42,8 +42,9 @@ const char* g_httpUrl = nullptr;
 // makes a request, as the game's workers do.
 class NetWorker : public Object, public java_lang_Runnable {
 public:
-    static constexpr uint16_t kClassId = ClassId::Object;
-    explicit NetWorker(javax_microedition_midlet_MIDlet* midlet) : Object(ClassId::Object), m_midlet(midlet) {}
+    // The game's request worker's id: Object (0) has no reference fields.
+    static constexpr uint16_t kClassId = ClassId::HTTP;
+    explicit NetWorker(javax_microedition_midlet_MIDlet* midlet) : Object(kClassId), m_midlet(midlet) {}
     TV_REFERENCE_FIELDS(NetWorker, &self->m_midlet)
 
     void* getInterface(int32_t interfaceId) override {
