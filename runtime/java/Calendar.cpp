@@ -24,6 +24,12 @@ TV_STATIC_RUN(ClassId::java_util_CalendarImpl, java_util_CalendarImpl_statics,
 
 namespace {
 
+// A 12-hour clock hour (12 is noon or midnight) and AM/PM as hour of day.
+int32_t hourOfDay(int32_t hour, int32_t amPm) {
+    if (amPm == java_util_Calendar::PM) return hour == 12 ? 12 : hour + 12;
+    return hour == 12 ? 0 : hour;
+}
+
 constexpr int32_t kMonthStart[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr int32_t kLeapMonthStart[12] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
 constexpr int64_t kDay = java_util_Calendar::kDayMillis;
@@ -382,11 +388,7 @@ void java_util_Calendar::set(int32_t field, int32_t value) {
                 pendingHour = hour;
                 break;
             }
-            if (pendingAmPm == PM)
-                hour = hour == 12 ? 12 : hour + 12;
-            else if (hour == 12)
-                hour = 0;
-            setHourOfDay(hour);
+            setHourOfDay(hourOfDay(hour, pendingAmPm));
             pendingHour = -1;
             pendingAmPm = -1;
             break;
@@ -396,12 +398,7 @@ void java_util_Calendar::set(int32_t field, int32_t value) {
                 pendingAmPm = value;
                 break;
             }
-            int32_t hour = pendingHour;
-            if (value == PM)
-                hour = hour == 12 ? 12 : hour + 12;
-            else if (hour == 12)
-                hour = 0;
-            setHourOfDay(hour);
+            setHourOfDay(hourOfDay(pendingHour, value));
             pendingHour = -1;
             pendingAmPm = -1;
             break;
