@@ -116,6 +116,7 @@ void Application::closeRuntime() {
 
     ApplicationImpl* impl = ApplicationImpl::getInstance();
     if (m_objectManager != nullptr) {
+        RuntimeLock* heldWorldLock = nullptr;
         m_objectManager->gc(GcFlags::kFreeAll);
         // Nothing managed is left: no pending exception and no thread object
         // of the closed heaps may stay reachable from the thread table.
@@ -128,10 +129,15 @@ void Application::closeRuntime() {
                     e = ThreadEntry{};
             }
             // A stop still in force (the shut-down's) outlives the collector's
-            // lock it holds: the threads stay parked.
-            if (parkState().stopper == currentThreadId()) parkState().worldLock = nullptr;
+            // lock it holds: the lock is released before it goes, and the
+            // threads stay parked.
+            if (parkState().stopper == currentThreadId()) {
+                heldWorldLock = parkState().worldLock;
+                parkState().worldLock = nullptr;
+            }
         }
         currentThreadState().pendingException = nullptr;
+        if (heldWorldLock != nullptr) heldWorldLock->leave();
         delete m_objectManager;
         m_objectManager = nullptr;
     }
