@@ -343,7 +343,7 @@ TEST_F(ShellEndToEndTest, DisplayTypes) {
 
 // Taps and keys every frame while a collection runs after every frame: the
 // game keeps producing frames (a cooperative stop must not deadlock with
-// the start-up thread delivering input). 30 s of device time at triple speed.
+// the start-up thread delivering input). 30 s of real time.
 TEST_F(ShellEndToEndTest, StressInputAndCollectionsEveryFrame) {
     std::string script;
     for (int frame = 1; frame <= 500; ++frame) {
@@ -352,7 +352,7 @@ TEST_F(ShellEndToEndTest, StressInputAndCollectionsEveryFrame) {
         script += "frame " + std::to_string(frame) + " drag 10 10 40 40 3\n";
     }
     script += "ms 30000 close\n";
-    RunResult r = run(script, "--gc-every-frame --speed 3", "", 300);
+    RunResult r = run(script, "--gc-every-frame", "", 300);
     ASSERT_EQ(r.code, 0) << r.log.substr(r.log.size() > 4000 ? r.log.size() - 4000 : 0);
     const int line = r.lineOf("midlet destroyApp 1 frames ");
     ASSERT_GE(line, 0);
