@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/OggMemory.h"
+
 namespace {
 
 using EncodeFn = size_t (*)(const int16_t*, size_t, int, long, uint8_t**);
@@ -55,34 +57,11 @@ VorbisSide& side() {
     return s;
 }
 
-struct Memory {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-};
-
-size_t memRead(void* out, size_t size, size_t count, void* s) {
-    auto* m = static_cast<Memory*>(s);
-    const size_t items = size == 0 ? 0 : std::min(count, (m->size - m->at) / size);
-    std::memcpy(out, m->data + m->at, items * size);
-    m->at += items * size;
-    return items;
-}
-
-int memSeek(void* s, ogg_int64_t offset, int whence) {
-    auto* m = static_cast<Memory*>(s);
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(m->at) : int64_t(m->size);
-    if (base + offset < 0 || base + offset > int64_t(m->size)) return -1;
-    m->at = size_t(base + offset);
-    return 0;
-}
-
-long memTell(void* s) { return long(static_cast<Memory*>(s)->at); }
 
 size_t decodeTremor(const std::vector<uint8_t>& ogg) {
-    Memory m{ogg.data(), ogg.size(), 0};
+    OggMemory m{ogg.data(), ogg.size(), 0};
     OggVorbis_File vf;
-    const ov_callbacks callbacks{memRead, memSeek, nullptr, memTell};
+    const ov_callbacks callbacks{OggMemory::read, OggMemory::seek<ogg_int64_t>, nullptr, OggMemory::tell};
     if (ov_open_callbacks(&m, &vf, nullptr, 0, callbacks) != 0) return 0;
     static char buffer[4096];
     size_t total = 0;

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "wince/wince_files.h"
+#include "wince/wince_text.h"
 #include "wince/wince_window_internal.h"
 
 namespace wince_window_host {
@@ -48,22 +49,7 @@ bool equalsIgnoreCase(const std::u16string& a, const std::u16string& b) {
     return true;
 }
 
-std::string utf8(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string utf8(const std::u16string& text) { return WinceUtf8(text.data(), text.size()); }
 
 // ---- window, classes, queue -------------------------------------------------------------
 

@@ -11,31 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/OggMemory.h"
+
 namespace {
 
-struct Memory {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-};
-
-size_t memRead(void* out, size_t size, size_t count, void* s) {
-    auto* m = static_cast<Memory*>(s);
-    const size_t items = size == 0 ? 0 : std::min(count, (m->size - m->at) / size);
-    std::memcpy(out, m->data + m->at, items * size);
-    m->at += items * size;
-    return items;
-}
-
-int memSeek(void* s, ogg_int64_t offset, int whence) {
-    auto* m = static_cast<Memory*>(s);
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(m->at) : int64_t(m->size);
-    if (base + offset < 0 || base + offset > int64_t(m->size)) return -1;
-    m->at = size_t(base + offset);
-    return 0;
-}
-
-long memTell(void* s) { return long(static_cast<Memory*>(s)->at); }
 
 void pages(std::vector<uint8_t>& out, ogg_stream_state& os, bool flush) {
     ogg_page page;
@@ -101,9 +80,9 @@ extern "C" size_t tvOggEncode(const int16_t* pcm, size_t frames, int channels, l
 
 // Decodes the whole stream with libvorbisfile to 16-bit PCM; the bytes made.
 extern "C" size_t tvOggDecodeVorbisfile(const uint8_t* data, size_t size) {
-    Memory m{data, size, 0};
+    OggMemory m{data, size, 0};
     OggVorbis_File vf;
-    const ov_callbacks callbacks{memRead, memSeek, nullptr, memTell};
+    const ov_callbacks callbacks{OggMemory::read, OggMemory::seek<ogg_int64_t>, nullptr, OggMemory::tell};
     if (ov_open_callbacks(&m, &vf, nullptr, 0, callbacks) != 0) return 0;
     static char buffer[4096];
     size_t total = 0;

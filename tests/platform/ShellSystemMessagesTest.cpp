@@ -6,26 +6,14 @@
 #include <string>
 
 #include "platform/SystemMessages.h"
+#include "wince/wince_text.h"
 
 namespace {
 
-// UTF-16 to UTF-8 (the texts hold no surrogates).
 std::string utf8(const char16_t* text) {
-    std::string out;
-    for (; *text != 0; ++text) {
-        const char32_t c = *text;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    size_t n = 0;
+    while (text[n] != 0) ++n;
+    return WinceUtf8(text, n);
 }
 
 std::string unescape(const std::string& text) {
