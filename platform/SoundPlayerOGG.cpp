@@ -50,7 +50,7 @@ long sourceTell(void* s) { return long(*static_cast<Source*>(s)->position); }
 
 }  // namespace
 
-SoundPlayerOGG::~SoundPlayerOGG() { static_cast<javax_microedition_media_Player*>(this)->close(); }
+SoundPlayerOGG::~SoundPlayerOGG() { closeDecoder(); }
 
 void SoundPlayerOGG::closeDecoder() {
     if (m_decoder == nullptr) return;

@@ -31,11 +31,22 @@ SoundPlayerWAVE::SoundPlayerWAVE(const uint8_t* data, int32_t size) {
     m_fileLength = size;
 }
 
+// Run by the collector: nothing here waits. The handle is released without
+// waiting; its voice record goes with its last callback.
 SoundPlayerWAVE::~SoundPlayerWAVE() {
-    static_cast<javax_microedition_media_Player*>(this)->close();
-    // Past waveOutClose no callback can reach the record.
+    releaseDevice();
+    std::free(m_pcm);
+    m_pcm = nullptr;
+    freeFileData();
     delete m_voice;
     m_voice = nullptr;
+}
+
+void SoundPlayerWAVE::releaseDevice() {
+    if (m_handle == nullptr) return;
+    auto deleteVoice = [](void* voice) { delete static_cast<WaveVoice*>(voice); };
+    if (WinceWaveOutRelease(m_handle, deleteVoice, m_voice) == MMSYSERR_NOERROR) m_voice = nullptr;
+    m_handle = nullptr;
 }
 
 void SoundPlayerWAVE::freeFileData() {

@@ -80,6 +80,8 @@ protected:
     void freeFileData();
     void setState(int32_t state);
     void applyLevel();
+    // Releases the device handle without waiting (the destructors' close).
+    void releaseDevice();
 
     uint8_t* m_fileData = nullptr;  // private copy of the sound file
     WAVEFORMATEX m_format{};

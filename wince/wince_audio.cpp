@@ -41,6 +41,7 @@ struct Handle final : Voice {
     DWORD_PTR instance = 0;
     bool closing = false;
     bool closed = false;  // closed while a waveOutReset still waits on it
+    bool released = false;  // WinceWaveOutRelease: gone once its notices are delivered
     int inFlight = 0;     // callbacks queued or running
     int holds = 0;        // waveOutReset calls waiting on it
 
@@ -113,8 +114,17 @@ void postLocked(Layer& l, Handle& h, UINT message, DWORD_PTR param) {
 
 void deliveredLocked(Layer& l, uint64_t id) {
     auto it = l.handles.find(id);
-    if (it != l.handles.end()) --it->second->inFlight;
+    if (it != l.handles.end()) {
+        Handle& h = *it->second;
+        --h.inFlight;
+        if (h.released && h.inFlight == 0 && h.holds == 0) l.handles.erase(it);
+    }
     l.delivered.notify_all();
+}
+
+// The last notice of a released handle: its owner's release function.
+void runRelease(HWAVEOUT, UINT, DWORD_PTR context, DWORD_PTR release, DWORD_PTR) {
+    reinterpret_cast<void (*)(void*)>(release)(reinterpret_cast<void*>(context));
 }
 
 // Waits on `delivered` until ready() holds. The wait counts as a blocking
@@ -434,6 +444,29 @@ MMRESULT waveOutClose(HWAVEOUT handle) {
     // A reset waiting on the handle frees it when it wakes.
     if (h->holds == 0) l.handles.erase(h->id);
     else h->closed = true;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WinceWaveOutRelease(HWAVEOUT handle, void (*release)(void*), void* context) {
+    Layer& l = layer();
+    std::lock_guard<std::mutex> lk(l.lock);
+    Handle* h = findLocked(l, handle);
+    if (h == nullptr) return MMSYSERR_INVALHANDLE;
+    std::vector<WAVEHDR*> done;
+    h->reset(done);
+    for (WAVEHDR* w : done) postLocked(l, *h, WOM_DONE, reinterpret_cast<DWORD_PTR>(w));
+    h->closing = true;
+    h->released = true;
+    h->closed = true;  // a waveOutReset still waiting frees it when it wakes
+    l.mixer.remove(h);
+    postLocked(l, *h, WOM_CLOSE, 0);
+    if (release != nullptr) {
+        l.notices.push_back({h->id, &runRelease, h->handle(), 0, reinterpret_cast<DWORD_PTR>(context),
+                             reinterpret_cast<DWORD_PTR>(release)});
+        ++h->inFlight;
+        l.noticeReady.notify_one();
+    }
+    if (h->inFlight == 0 && h->holds == 0) l.handles.erase(h->id);
     return MMSYSERR_NOERROR;
 }
 

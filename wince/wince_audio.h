@@ -168,3 +168,9 @@ bool WinceAudioShutdown();
 // How many devices waveOutGetNumDevs reports: 1 (the default) or 0, with
 // which waveOutOpen fails as for a machine without a wave-out device.
 void WinceAudioSetDeviceCount(int count);
+// Closes a handle without waiting, for callers that must not block (a
+// destructor run by the collector): queued buffers are dropped at once and
+// the mixer stops reading them before the call returns; the handle's
+// callbacks still in flight are delivered, then release(context) runs on the
+// callback thread and the handle is gone.
+MMRESULT WinceWaveOutRelease(HWAVEOUT handle, void (*release)(void* context), void* context);

@@ -180,6 +180,22 @@ TEST_F(Media, ADoneCallbackNeverReopensAClosedPlayer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// The collector frees players that still play: their destructors release
+// the voices without waiting, and no late callback reaches a freed record
+// (the sanitizer builds watch for that).
+TEST_F(Media, PlayersFreedWhilePlayingReleaseTheirVoices) {
+    for (int i = 0; i < 4; ++i) {
+        javax_microedition_media_Player* p = playerOf(create(wave(441 * (i + 1))));
+        p->setLoopCount(-1);
+        p->start();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(om()->gc(GcFlags::kFreeAll));
+    EXPECT_EQ(om()->count(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(WinceAudioShutdown()) << "no handle is left waiting";
+}
+
 TEST_F(Media, QueriesThatNeedAnOpenPlayer) {
     const std::vector<uint8_t> data = wave(4410);
     struct Case {

@@ -331,6 +331,38 @@ TEST_F(WaveOut, EndlessLoopPlaysUntilResetFromAnotherThread) {
     EXPECT_TRUE(allSilent(got, start + played)) << "then silence, from frame " << played;
 }
 
+// A release never waits: the mixer stops reading the buffer before the call
+// returns, the callbacks in flight come first, then the owner's release.
+TEST_F(WaveOut, ReleaseDropsTheVoiceAtOnceAndRunsTheOwnersReleaseLast) {
+    const std::vector<int16_t> source = noise(2205, 11);
+    auto* b = new Buffer(bytesOf(source), kLoopBoth, kEndless);
+    Recorder rec;
+    HWAVEOUT h = open(kCd, rec);
+    play(h, *b);
+    while (position(h, TIME_SAMPLES) < 2205) std::this_thread::sleep_for(2ms);
+
+    struct Release {
+        Recorder* rec;
+        Buffer* buffer;
+        std::atomic<size_t> eventsBefore{0};
+        std::atomic<bool> ran{false};
+    } release{&rec, b};
+    auto releaseFn = [](void* context) {
+        auto* r = static_cast<Release*>(context);
+        r->eventsBefore = r->rec->snapshot().size();
+        delete r->buffer;  // nothing reads it any more
+        r->ran = true;
+    };
+    ASSERT_EQ(WinceWaveOutRelease(h, releaseFn, &release), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutWrite(h, &b->header, sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE) << "gone for callers";
+    ASSERT_TRUE(rec.waitFor(WOM_CLOSE, 1));
+    for (int i = 0; i < 500 && !release.ran; ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(release.ran.load());
+    EXPECT_EQ(release.eventsBefore.load(), rec.snapshot().size()) << "the release runs last";
+    EXPECT_EQ(rec.count(WOM_DONE), 1u);
+    EXPECT_EQ(waveOutClose(h), MMSYSERR_INVALHANDLE);
+}
+
 // ---- formats and resampling -----------------------------------------------------------
 
 struct ResampleCase {
