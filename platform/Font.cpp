@@ -7,6 +7,8 @@
 
 #include "platform/Blit.h"
 #include "platform/Graphics.h"
+#include "runtime/java/Hashtable.h"
+#include "runtime/java/Integer.h"
 #include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
@@ -17,19 +19,15 @@ using Graphics = javax_microedition_lcdui_Graphics;
 
 namespace {
 
-// The Font class's statics. The cache is a small table of Fonts looked up
-// by the key face | style | size, which every Font carries in its fields.
+// The Font class's statics: the default font and the cache of Fonts by the
+// key face | style | size (the three values occupy separate bits).
 struct FontStatics {
     Font* s_defaultFont;
-    ObjectArray* s_cache;
+    java_util_Hashtable* s_cache;
 };
 FontStatics s_fontStatics;
 TV_STATIC_RUN(ClassId::javax_microedition_lcdui_Font, s_fontStatics, &FontStatics::s_defaultFont,
               &FontStatics::s_cache);
-
-constexpr int32_t kFirstCacheSize = 11;
-
-int32_t keyOf(const Font* f) { return f->m_face | f->m_style | f->m_size; }
 
 // A memory DC with the system font selected; null when either is missing.
 HDC systemFontDc() {
@@ -125,25 +123,13 @@ Font* Font::getFont(int32_t specifier) {
 }
 
 Font* Font::getFont(int32_t face, int32_t style, int32_t size) {
-    const int32_t key = face | style | size;
-    int32_t used = 0;
-    if (ObjectArray* cache = s_fontStatics.s_cache) {
-        for (; used < cache->m_length && cache->data()[used] != nullptr; ++used) {
-            auto* f = static_cast<Font*>(cache->data()[used]);
-            if (keyOf(f) == key) return f;
-        }
-    }
+    if (s_fontStatics.s_cache == nullptr) s_fontStatics.s_cache = newObject<java_util_Hashtable>();
+    java_util_Hashtable* cache = s_fontStatics.s_cache;
+    java_lang_Integer* key = newObject<java_lang_Integer>(face | style | size);
+    if (cache == nullptr || key == nullptr) return newObject<Font>(face, style, size);  // served, not cached
+    if (Object* cached = cache->get(key)) return static_cast<Font*>(cached);
     Font* font = newObject<Font>(face, style, size);
-    if (font == nullptr) return nullptr;
-    ObjectArray* cache = s_fontStatics.s_cache;
-    if (cache == nullptr || used >= cache->m_length) {
-        ObjectArray* larger = newObjectArray(cache == nullptr ? kFirstCacheSize : cache->m_length * 2 + 1);
-        if (larger == nullptr || larger->m_data == nullptr) return font;  // served, not cached
-        cache = s_fontStatics.s_cache;
-        for (int32_t i = 0; i < used; ++i) larger->data()[i] = cache->data()[i];
-        s_fontStatics.s_cache = cache = larger;
-    }
-    cache->data()[used] = font;
+    if (font != nullptr) cache->put(key, font);
     return font;
 }
 
