@@ -114,8 +114,8 @@ int ApplicationImpl::openDisplay(const char16_t* type) {
 void ApplicationImpl::pumpOnce(int sleepMs) {
     ProcessPowerNotifications();
     PumpMessages();
-    __atomic_store_n(&m_noPaint, uint8_t(0), __ATOMIC_RELEASE);
-    if (__atomic_load_n(&m_active, __ATOMIC_ACQUIRE) != 0 && OrientationCheck) CheckOrientation();
+    m_noPaint.store(0);
+    if (m_active.load() != 0 && OrientationCheck) CheckOrientation();
     Sleep(DWORD(sleepMs));
     java_lang_Thread::sleep(sleepMs);
 }
@@ -154,8 +154,8 @@ void ApplicationImpl::volumeDown() { stepVolume(this, false); }
 
 void javax_microedition_lcdui_Canvas::repaint(javax_microedition_lcdui_Canvas* canvas) {
     ApplicationImpl* impl = ApplicationImpl::getInstance();
-    if (__atomic_load_n(&impl->m_active, __ATOMIC_ACQUIRE) == 0) return;
-    if (__atomic_load_n(&impl->m_noPaint, __ATOMIC_ACQUIRE) == 1) return;
+    if (impl->m_active.load() == 0) return;
+    if (impl->m_noPaint.load() == 1) return;
     if (!IsAppForeground()) return;
     Application* app = impl->getApplication();
     if (app == nullptr) return;

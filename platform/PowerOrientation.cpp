@@ -104,7 +104,7 @@ int CheckOrientation() {
         if (app->m_paused == 0) app->pauseApp();
         if (app->m_paused != 0) w.m_orientationPaused = 1;
     }
-    __atomic_store_n(&ApplicationImpl::getInstance()->m_noPaint, uint8_t(1), __ATOMIC_RELEASE);
+    ApplicationImpl::getInstance()->m_noPaint.store(1);
     DrawRotateMessage();
     SetDisplayOrientation(w.m_wantedOrientation);
     return 0;

@@ -231,7 +231,7 @@ LRESULT WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ACTIVATE: {
             const uint8_t active = wParam != 0 ? 1 : 0;
             w.m_activated = active;
-            __atomic_store_n(&ApplicationImpl::getInstance()->m_active, active, __ATOMIC_RELEASE);
+            ApplicationImpl::getInstance()->m_active.store(active);
             return 0;
         }
         case WM_SETFOCUS:

@@ -3,6 +3,7 @@
 // display, the MIDlet life cycle and painting to the same two classes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "runtime/Monitor.h"
@@ -201,11 +202,12 @@ public:
     uint32_t m_volume = 0;
     uint8_t m_shutDown = 0;
 
-    uint8_t m_noPaint = 0;
+    // Written by the start-up thread, read by the game thread.
+    std::atomic<uint8_t> m_noPaint{0};
     Application* m_application = nullptr;
     uint8_t m_isPocketPC = 0;
-    uint8_t m_active = 0;
-    volatile uint8_t m_running = 1;
+    std::atomic<uint8_t> m_active{0};
+    std::atomic<uint8_t> m_running{1};
     ThreadEntry m_threads[kMaxThreads];
     RuntimeLock m_threadLock;
     // Guards the monitor table; never deleted (destructors of the final
