@@ -15,7 +15,7 @@ class BenchNode : public Object {
 public:
     static constexpr uint16_t kClassId = ClassId::cObject;
     BenchNode() : Object(kClassId) {}
-    TV_REFERENCE_FIELDS(BenchNode, &self->next, &self->other)
+    TV_REFERENCE_FIELDS(BenchNode, next, other)
     Object* next = nullptr;
     Object* other = nullptr;
     int64_t value = 0;

@@ -39,7 +39,7 @@ public:
             parkForCollection();
         }
     }
-    TV_REFERENCE_FIELDS(LoadThread, &self->target)
+    TV_REFERENCE_FIELDS(LoadThread, target)
     Load* load;
 };
 

@@ -9,6 +9,7 @@
 #include "runtime/Application.h"
 #include "runtime/ObjectManager.h"
 #include "runtime/StaticClass.h"
+#include "wince/wince_files.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ bool Application::init() {
     ApplicationImpl::getInstance()->onApplicationInit(this);
     DebugPrintf("Application::init");
     if (!m_staticClass->init()) {
-        DebugPrintf("Application::init: the statics could not be initialised");
+        DebugPrintf("Application::init: the statics could not be initialised (device root %s)",
+                    WinceDeviceRoot().c_str());
         return false;
     }
     return true;
@@ -47,6 +49,7 @@ void Application::startApp() {
     }
     javax_microedition_midlet_MIDlet* midlet = g_midletFactory();
     m_midlet = midlet;
+    javax_microedition_midlet_MIDlet_statics.s_current = midlet;
     DebugPrintf("Application::startApp");
     if (isLive(midlet)) midlet->startApp();
 }

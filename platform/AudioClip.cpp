@@ -20,7 +20,7 @@ const char* contentTypeOf(int32_t format) {
 
 void com_samsung_util_AudioClip::initFields() {
     player = nullptr;
-    registerRefs(this, kClassId);
+    registerReferenceFields(kClassId, referenceFieldOffsets());
 }
 
 com_samsung_util_AudioClip::com_samsung_util_AudioClip(int32_t, String*) : Object(kClassId) { initFields(); }

@@ -33,7 +33,7 @@ public:
     void pause();
     void resume();
 
-    TV_REFERENCE_FIELDS(com_samsung_util_AudioClip, &self->player)
+    TV_REFERENCE_FIELDS(com_samsung_util_AudioClip, player)
 
     Object* player = nullptr;
 };

@@ -88,7 +88,7 @@ public:
 
     // path lower-cased (A to Z only); a null path stays null and names no file.
     explicit javax_microedition_io_File(String* path);
-    TV_REFERENCE_FIELDS(javax_microedition_io_File, &self->path)
+    TV_REFERENCE_FIELDS(javax_microedition_io_File, path)
 
     // ---- folders (each a new String, computed at every call) ----
     static String* getProgramFilesFolder();

@@ -36,7 +36,7 @@ public:
 
     // Origin 0, 0, the clip the whole target, opaque black.
     explicit javax_microedition_lcdui_Graphics(javax_microedition_lcdui_Image* target);
-    TV_REFERENCE_FIELDS(javax_microedition_lcdui_Graphics, &self->m_target)
+    TV_REFERENCE_FIELDS(javax_microedition_lcdui_Graphics, m_target)
 
     // ---- state ----
     void setColor(int32_t rgb);

@@ -40,7 +40,7 @@ public:
                                    int32_t paletteBytes);
     // initEmpty: no pixels yet.
     javax_microedition_lcdui_Image() : Object(kClassId) { initEmpty(); }
-    TV_REFERENCE_FIELDS(javax_microedition_lcdui_Image, &self->m_pixels)
+    TV_REFERENCE_FIELDS(javax_microedition_lcdui_Image, m_pixels)
 
     // Slot 6: a new Graphics on the image; an immutable image is reported
     // ("!mutable") and still gets one.
@@ -58,7 +58,8 @@ public:
                                                        int32_t x, int32_t y, int32_t width,
                                                        int32_t height, int32_t transform);
     // createImage(byte[],int,int): a decoded PNG (PngDecoder.cpp). Null for a
-    // null array or when no image can be allocated.
+    // null array or when no image can be allocated; sizes beyond the limit
+    // give an empty image.
     static javax_microedition_lcdui_Image* createImage(ByteArray* data, int32_t offset, int32_t length);
     static javax_microedition_lcdui_Image* createRGBImage(IntArray* rgb, int32_t width, int32_t height,
                                                           bool processAlpha);

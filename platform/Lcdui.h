@@ -75,7 +75,7 @@ public:
     static constexpr uint16_t kClassId = ClassId::javax_microedition_lcdui_game_GameCanvas;
     explicit javax_microedition_lcdui_game_GameCanvas(bool suppressKeyEvents,
                                                       uint16_t classId = kClassId);
-    TV_REFERENCE_FIELDS(javax_microedition_lcdui_game_GameCanvas, &self->m_buffer)
+    TV_REFERENCE_FIELDS(javax_microedition_lcdui_game_GameCanvas, m_buffer)
 
     // Draws the buffer at 0, 0.
     void paint(javax_microedition_lcdui_Graphics* g) override;
@@ -96,7 +96,7 @@ public:
     javax_microedition_lcdui_Command(String* label, int32_t type, int32_t priority);
     javax_microedition_lcdui_Command(String* shortLabel, String* longLabel, int32_t type,
                                      int32_t priority);
-    TV_REFERENCE_FIELDS(javax_microedition_lcdui_Command, &self->m_shortLabel, &self->m_longLabel)
+    TV_REFERENCE_FIELDS(javax_microedition_lcdui_Command, m_shortLabel, m_longLabel)
 
     // Slot 6.
     virtual int32_t getPriority() { return m_priority; }

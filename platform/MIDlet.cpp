@@ -11,6 +11,10 @@
 
 using MIDlet = javax_microedition_midlet_MIDlet;
 
+javax_microedition_midlet_MIDletStatics javax_microedition_midlet_MIDlet_statics;
+TV_STATIC_RUN(ClassId::javax_microedition_midlet_MIDlet, javax_microedition_midlet_MIDlet_statics,
+              &javax_microedition_midlet_MIDletStatics::s_current);
+
 MIDlet::javax_microedition_midlet_MIDlet(uint16_t classId) : Object(classId) {
     properties = newObject<java_util_Hashtable>(11);
     parseJad(readJad());

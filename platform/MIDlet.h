@@ -22,7 +22,7 @@ public:
     // MIDlet(): properties with 11 buckets (threshold 8), filled from
     // "app.jad". A subclass passes its own class id.
     explicit javax_microedition_midlet_MIDlet(uint16_t classId = kClassId);
-    TV_REFERENCE_FIELDS(javax_microedition_midlet_MIDlet, &self->properties)
+    TV_REFERENCE_FIELDS(javax_microedition_midlet_MIDlet, properties)
 
     // Slot 6: the value stored under the name (exact match), else a new
     // String "PROPERTY VALUE EMPTY"; never null.
@@ -47,3 +47,10 @@ public:
 
     java_util_Hashtable* properties = nullptr;
 };
+
+// The MIDlet class's statics: the running MIDlet, stored by
+// Application::startApp.
+struct javax_microedition_midlet_MIDletStatics {
+    javax_microedition_midlet_MIDlet* s_current;
+};
+extern javax_microedition_midlet_MIDletStatics javax_microedition_midlet_MIDlet_statics;

@@ -7,7 +7,9 @@
 #include "platform/SoundPlayerOGG.h"
 #include "platform/SoundPlayerWAVE.h"
 #include "platform/log/DebugPrintf.h"
+#include "runtime/Application.h"
 #include "runtime/Exceptions.h"
+#include "runtime/MemoryManager.h"
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
 #include "runtime/java/InputStream.h"
@@ -27,6 +29,26 @@ Kind kindOf(const std::vector<uint8_t>& bytes, String* type) {
     return Kind::Dummy;
 }
 
+// The player for bytes that cannot be held: the one the type names, without
+// data, so its realize fails. Without a type (nothing to sniff) a WAVE player.
+Object* playerWithoutData(String* type) {
+    switch (type != nullptr ? kindOf({}, type) : Kind::Wave) {
+    case Kind::Wave:
+        return newObject<SoundPlayerWAVE>(nullptr, 0);
+    case Kind::Ogg:
+        return newObject<SoundPlayerOGG>(nullptr, 0);
+    case Kind::Dummy:
+        break;
+    }
+    return newObject<DummyPlayer>();
+}
+
+// Whether an array of n bytes fits the array heap.
+bool fitsArrayHeap(int32_t n) {
+    const Application* app = currentApplication();
+    return n <= (app != nullptr && app->m_arrayHeap != nullptr ? app->m_arrayHeap->heapSize() : kArrayHeapSize);
+}
+
 ObjectArray* stringArray(std::initializer_list<const char*> texts) {
     ObjectArray* array = newObjectArray(int32_t(texts.size()));
     if (array == nullptr) return nullptr;
@@ -43,10 +65,10 @@ Object* javax_microedition_media_Manager::createPlayer(java_io_InputStream* stre
     if (getPendingException() != nullptr) return nullptr;
     std::vector<uint8_t> bytes;
     if (available > 0) {
-        ByteArray* buffer = newByteArray(available);
-        if (buffer == nullptr) {
+        ByteArray* buffer = fitsArrayHeap(available) ? newByteArray(available) : nullptr;
+        if (buffer == nullptr || buffer->m_data == nullptr) {
             DebugPrintf("Manager::createPlayer(): failed to allocate memory for %d bytes\n", int(available));
-            return nullptr;
+            return playerWithoutData(type);
         }
         const int32_t got = stream->read(buffer, 0, available);
         if (getPendingException() != nullptr) return nullptr;

@@ -9,7 +9,10 @@
 
 #include "platform/Blit.h"
 #include "platform/Image.h"
+#include "platform/log/DebugPrintf.h"
+#include "runtime/Application.h"
 #include "runtime/Exceptions.h"
+#include "runtime/MemoryManager.h"
 
 namespace {
 
@@ -60,6 +63,8 @@ void PngReadCallback(png_structp png, png_bytep out, png_size_t count) {
 // so its values survive libpng's jump back.
 struct DecodeState {
     PngSource source;
+    int32_t imageWidth = 0;  // the image the rows are for
+    int32_t imageHeight = 0;
     png_bytep* rows = nullptr;
     png_bytep block = nullptr;
     png_uint_32 width = 0;
@@ -73,9 +78,12 @@ struct DecodeState {
 bool readImage(png_structp png, png_infop info, DecodeState* s) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, &s->source, PngReadCallback);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_read_info(png, info);
     s->width = png_get_image_width(png, info);
     s->height = png_get_image_height(png, info);
+    // Rows are allocated only for the image they are converted into.
+    if (int64_t(s->width) != s->imageWidth || int64_t(s->height) != s->imageHeight) return false;
     s->transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     const int colourType = png_get_color_type(png, info);
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
@@ -92,6 +100,15 @@ bool readImage(png_structp png, png_infop info, DecodeState* s) {
     for (png_uint_32 y = 0; y < s->height; ++y) s->rows[y] = s->block + rowBytes * y;
     png_read_image(png, s->rows);
     return true;
+}
+
+// Whether an image of width x height may be decoded: within the side limit,
+// its 16-bit pixels no larger than the array heap.
+bool sizeAllowed(int64_t width, int64_t height) {
+    if (width < 0 || height < 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
+    const Application* app = currentApplication();
+    const int64_t heap = app != nullptr && app->m_arrayHeap != nullptr ? app->m_arrayHeap->heapSize() : kArrayHeapSize;
+    return (width + 1) / 2 * 2 * height * 2 <= heap;
 }
 
 inline uint16_t rgb565(const uint8_t* p) {
@@ -146,14 +163,14 @@ void DecodePNG(javax_microedition_lcdui_Image* image, const uint8_t* png, size_t
     DecodeState s;
     s.source.data = png;
     s.source.size = size;
+    s.imageWidth = image->m_width;
+    s.imageHeight = image->m_height;
     const bool readOk = readImage(read, info, &s);
 
     // Only rows of 8-bit RGB or RGBA that match the image are converted.
     Pixels16 px;
-    const bool fits = readOk && s.bitDepth == 8 && (s.channels == 3 || s.channels == 4) &&
-                      int64_t(s.width) == image->m_width && int64_t(s.height) == image->m_height &&
-                      image->pixels16(px) && px.data == dest && px.width == image->m_width &&
-                      px.height == image->m_height;
+    const bool fits = readOk && s.bitDepth == 8 && (s.channels == 3 || s.channels == 4) && image->pixels16(px) &&
+                      px.data == dest && px.width == image->m_width && px.height == image->m_height;
     if (fits) {
         const bool blended = image->m_pixelType == ImagePixelType::ARGB4444;
         for (png_uint_32 y = 0; y < s.height; ++y) {
@@ -180,6 +197,11 @@ javax_microedition_lcdui_Image* javax_microedition_lcdui_Image::createImage(Byte
     if (!nullCheck(data)) return nullptr;
     ImageHeader header;
     DecodeImageHeader(data, offset, length, &header);
+    if (!sizeAllowed(header.width, header.height)) {
+        // Refused before anything is allocated: an empty image, as for data that is no PNG.
+        DebugPrintf("createImage: %d x %d pixels are beyond the image limit", int(header.width), int(header.height));
+        header.width = header.height = 0;
+    }
     // Truecolour with alpha keeps its alpha as ARGB4444; so does grey with alpha.
     const bool alpha = header.colourType == PNG_COLOR_TYPE_RGB_ALPHA || header.colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
     auto* image = newObject<javax_microedition_lcdui_Image>(

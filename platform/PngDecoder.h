@@ -26,11 +26,15 @@ struct PngSource {
     size_t size = 0;
 };
 
+// The largest side of a decoded image (the screen is 480 x 640); its
+// pixels must also fit the array heap. Larger PNGs give an empty image.
+constexpr int32_t kMaxImageSide = 4096;
+
 // Scans the chunk list of the bytes from offset (big-endian; the signature
 // is skipped unchecked) up to "IEND" or the end of the data. Returns 1.
 int32_t DecodeImageHeader(ByteArray* bytes, int32_t offset, int32_t length, ImageHeader* header);
 
 // Decodes size PNG bytes into dest, the image's pixels (pitch / 2 elements
 // per row; the pad pixel of an odd width is left as it was). On any libpng
-// error nothing is written.
+// error, or when the data's sizes are not the image's, nothing is written.
 void DecodePNG(javax_microedition_lcdui_Image* image, const uint8_t* png, size_t size, uint16_t* dest);

@@ -1,6 +1,7 @@
 #include "platform/RecordStore.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -81,9 +82,9 @@ std::string describe(File* file) {
     return isLive(file) && isLive(file->path) ? String::toCString(file->path) : std::string("(no path)");
 }
 
-// Replaces the file's content with what fill writes: a temporary file beside
-// it, every write checked, flushed and synced, renamed over the file and the
-// folder synced. False (logged, the temporary file removed, the old file
+// Replaces the file's content with what fill writes: a new temporary file
+// beside it, every write checked, flushed and synced, renamed over the file
+// and the folder synced. False (logged, the temporary file removed, the old file
 // untouched) when any step fails; a java_lang_Exception raised by fill is dropped.
 template <class Fill>
 bool replaceFile(File* target, const char* operation, Fill&& fill) {
@@ -93,6 +94,9 @@ bool replaceFile(File* target, const char* operation, Fill&& fill) {
         return false;
     }
     const std::string temp = device + "~";
+    // A name left at the temporary file's place (an earlier crash's file, or
+    // a link the layer would refuse to write) goes first.
+    ce::remove(temp.c_str());
     FILE* f = ce::fopen(temp.c_str(), "wb");
     if (f == nullptr) {
         DebugPrintf("%s: cannot create %s (%s)", operation, temp.c_str(), std::strerror(errno));
@@ -232,6 +236,13 @@ int32_t RecordStore::addRecord(ByteArray* data, int32_t offset, int32_t numBytes
         throwNew(ClassId::javax_microedition_rms_RecordStoreFullException, getStringConstant(kFullMessage));
         return 0;
     }
+    if (lastRecordId == INT32_MAX) {
+        // Ids are never reused, so a store that has given the largest id is full.
+        DebugPrintf("javax_microedition_rms_RecordStore::addRecord: %s has given its last record id",
+                    isLive(path) ? String::toCString(path).c_str() : "(no path)");
+        throwNew(ClassId::javax_microedition_rms_RecordStoreFullException, getStringConstant(kFullMessage));
+        return 0;
+    }
     java_lang_Integer* boxed = newObject<java_lang_Integer>(lastRecordId + 1);
     if (boxed == nullptr || !isLive(ids)) return 0;
     const int32_t id = ++lastRecordId;
@@ -291,7 +302,7 @@ int32_t RecordStore::getRecord(int32_t id, ByteArray* buffer, int32_t offset) {
     if (!nullCheck(buffer)) return 0;
     const int32_t size = getRecordSize(id);
     if (offset < 0 || int64_t(offset) + size > buffer->m_length) {
-        setPendingException(newArrayIndexOutOfBounds(offset < 0 ? offset : offset + size));
+        throwArrayIndexOutOfBounds(offset < 0 ? offset : offset + size);
         return 0;
     }
     return readRecordFile(this, id, buffer, offset);

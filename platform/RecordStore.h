@@ -31,7 +31,7 @@ public:
     // Sets path and an empty id list; when the index file exists reads it
     // (a short or damaged file gives the ids read before the damage).
     javax_microedition_rms_RecordStore(String* path, bool exists);
-    TV_REFERENCE_FIELDS(javax_microedition_rms_RecordStore, &self->path, &self->ids)
+    TV_REFERENCE_FIELDS(javax_microedition_rms_RecordStore, path, ids)
 
     // Slot 6: the sum of the record sizes.
     virtual int32_t getSize();
@@ -131,7 +131,7 @@ public:
     explicit javax_microedition_rms_RecordEnumerationImpl(javax_microedition_rms_RecordStore* store);
     // The interface word for id 106, else null.
     void* getInterface(int32_t interfaceId) override;
-    TV_REFERENCE_FIELDS(javax_microedition_rms_RecordEnumerationImpl, &self->store)
+    TV_REFERENCE_FIELDS(javax_microedition_rms_RecordEnumerationImpl, store)
 
     int32_t numRecords() override;
     ByteArray* nextRecord() override;

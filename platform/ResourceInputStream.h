@@ -60,7 +60,7 @@ public:
     // when none does.
     static bool findEntry(String* name, ArchiveEntry& entry);
 
-    TV_REFERENCE_FIELDS(javax_microedition_io_ResourceInputStream, &self->in)
+    TV_REFERENCE_FIELDS(javax_microedition_io_ResourceInputStream, in)
 
     java_io_InputStream* in = nullptr;
     int32_t size = 0;

@@ -13,16 +13,13 @@ class ScreenPixels : public ShortArray {
 public:
     ScreenPixels() : ShortArray(0) {}
     ~ScreenPixels() override { m_data = nullptr; }
-    using ReferenceFieldsOf = ScreenPixels;
-    static void registerRefs(ScreenPixels* self, uint16_t) {
-        registerReferenceFields(kClassId, self, nullptr, 0);
-    }
+    TV_NO_REFERENCE_FIELDS(ScreenPixels)
 };
 
 class ScreenImage : public javax_microedition_lcdui_Image {
 public:
     ScreenImage() = default;
-    TV_REFERENCE_FIELDS(ScreenImage, &self->m_pixels)
+    TV_REFERENCE_FIELDS(ScreenImage, m_pixels)
 
     // Slot 9: wraps the buffer (width rounded up to even per row). False
     // when the pixel array cannot be allocated.

@@ -75,7 +75,7 @@ public:
     int32_t read() override;
     // The last slot: the client read from.
     virtual void setSocket(std::shared_ptr<WinSocketClient> client);
-    TV_REFERENCE_FIELDS(SocketInputStream, &self->buf)
+    TV_REFERENCE_FIELDS(SocketInputStream, buf)
 
 private:
     std::shared_ptr<WinSocketClient> m_client;
@@ -94,7 +94,7 @@ public:
     void write(ByteArray* b, int32_t off, int32_t len) override;
     void write(ByteArray* b) override;
     virtual void setSocket(std::shared_ptr<WinSocketClient> client);
-    TV_REFERENCE_FIELDS(SocketOutputStream, &self->buf)
+    TV_REFERENCE_FIELDS(SocketOutputStream, buf)
 
 private:
     std::shared_ptr<WinSocketClient> m_client;

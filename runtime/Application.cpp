@@ -96,6 +96,7 @@ void Application::initRuntime(int32_t objectHeapSize, int32_t arrayHeapSize) {
     m_gcRequested = 0;
     m_paused = 0;
     m_scratchBuffer = nullptr;
+    reserveExceptions(this);
     ApplicationImpl* impl = ApplicationImpl::getInstance();
     __atomic_store_n(&impl->m_lastCollectionTick, GetTickCount(), __ATOMIC_RELAXED);
 }
@@ -106,6 +107,7 @@ void Application::closeRuntime() {
     m_screenImage = nullptr;
     m_screenGraphics = nullptr;
     m_scratchBuffer = nullptr;
+    for (java_lang_Throwable*& reserved : m_reservedExceptions) reserved = nullptr;
 
     if (m_staticClass != nullptr) {
         m_staticClass->m_stringPool = nullptr;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/ClassId.h"
 #include "runtime/Monitor.h"
 #include "runtime/RuntimeLock.h"
 #include "wince/wince.h"
@@ -46,6 +47,9 @@ public:
     Object* m_screenImage = nullptr;
     Object* m_screenGraphics = nullptr;
     StringBuffer* m_scratchBuffer = nullptr;
+    // One instance of each exception class, by class id, made at start-up
+    // and thrown when the object heap has no room for a new one (roots).
+    java_lang_Throwable* m_reservedExceptions[ClassId::kCount] = {};
 
     StaticClass* m_staticClass = nullptr;
     ObjectManager* m_objectManager = nullptr;

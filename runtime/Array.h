@@ -34,10 +34,7 @@ public:
     // value outside the array).
     E get(int32_t i) const;
     void set(int32_t i, E value);
-    using ReferenceFieldsOf = TypedArray;
-    static void registerRefs(TypedArray* self, uint16_t) {
-        registerReferenceFields(Id, self, nullptr, 0);
-    }
+    TV_NO_REFERENCE_FIELDS(TypedArray)
 };
 
 // Elements are references (8 bytes here). The ignored element-type argument
@@ -45,10 +42,7 @@ public:
 class ObjectArray : public TypedArray<Object*, ClassId::ObjectArray> {
 public:
     using TypedArray::TypedArray;
-    using ReferenceFieldsOf = ObjectArray;
-    static void registerRefs(ObjectArray* self, uint16_t) {
-        registerReferenceFields(kClassId, self, nullptr, 0);
-    }
+    TV_NO_REFERENCE_FIELDS(ObjectArray)
 };
 using BoolArray = TypedArray<int8_t, ClassId::BoolArray>;
 using ByteArray = TypedArray<int8_t, ClassId::ByteArray>;
@@ -63,10 +57,7 @@ public:
     using TypedArray::TypedArray;
     // Slot 3: a String of the characters up to the first 0.
     String* toString() override;
-    using ReferenceFieldsOf = CharArray;
-    static void registerRefs(CharArray* self, uint16_t) {
-        registerReferenceFields(kClassId, self, nullptr, 0);
-    }
+    TV_NO_REFERENCE_FIELDS(CharArray)
 };
 
 ObjectArray* newObjectArray(int32_t length);

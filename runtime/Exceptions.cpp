@@ -54,13 +54,37 @@ void setPendingException(java_lang_Throwable* throwable) {
     currentThreadState().pendingException = throwable;
 }
 
+void reserveExceptions(Application* app) {
+    Class* throwable = findClassById(ClassId::java_lang_Throwable);
+    for (int32_t id = 0; id < ClassId::kCount; ++id) {
+        if (!isSubclassOf(findClassById(id), throwable)) continue;
+        java_lang_Throwable*& reserved = app->m_reservedExceptions[id];
+        reserved = newObjectOfClass<java_lang_Throwable>(uint16_t(id), nullptr);
+        if (reserved == nullptr) DebugPrintf("reserveExceptions: no room for class %d", id);
+    }
+}
+
 void throwNew(uint16_t classId, String* message) {
     java_lang_Throwable* throwable = newThrowable(classId, message);
     if (throwable == nullptr) {
-        DebugPrintf("throwNew %d: no room for the exception", classId);
-        return;
+        Application* app = currentApplication();
+        if (app != nullptr && classId < ClassId::kCount) throwable = app->m_reservedExceptions[classId];
+        if (throwable == nullptr) {
+            DebugPrintf("throwNew %d: no room for the exception and no reserved one", classId);
+            return;
+        }
+        // Shared by every throw of the class while the heap is full.
+        DebugPrintf("throwNew %d: no room, the reserved instance is thrown", classId);
+        throwable->message = message != nullptr ? message : getStringConstant(14);
     }
     setPendingException(throwable);
+}
+
+void throwArrayIndexOutOfBounds(int32_t index) {
+    if (java_lang_Throwable* throwable = newArrayIndexOutOfBounds(index))
+        setPendingException(throwable);
+    else
+        throwNew(ClassId::java_lang_ArrayIndexOutOfBoundsException, getStringConstant(292));
 }
 
 bool checkPendingException(int32_t site) {

@@ -9,6 +9,7 @@
 
 #include "runtime/Object.h"
 
+class Application;
 class String;
 
 // java_lang_Throwable and its 25 subclasses share this layout and table; the
@@ -20,7 +21,7 @@ public:
     java_lang_Throwable(uint16_t classId, String* message);
     // Slot 3: the message itself.
     String* toString() override { return message; }
-    TV_REFERENCE_FIELDS(java_lang_Throwable, &self->message, &self->stackTrace)
+    TV_REFERENCE_FIELDS(java_lang_Throwable, message, stackTrace)
 
     String* getMessage() { return message; }
     void printStackTrace();
@@ -44,8 +45,15 @@ struct ExceptionHandlerEntry {
 // Throws: records a stack-trace String and makes the throwable pending for
 // the calling thread (replacing one already pending).
 void setPendingException(java_lang_Throwable* throwable);
-// Throws a new exception of the class (convenience for natives).
+// Throws a new exception of the class (convenience for natives). When the
+// object heap has no room for it, the class's reserved instance is thrown
+// with the message: an exception of the class is pending either way.
 void throwNew(uint16_t classId, String* message = nullptr);
+// Throws java_lang_ArrayIndexOutOfBoundsException (int); without room for
+// its message the reserved instance is thrown with pool entry 292 alone.
+void throwArrayIndexOutOfBounds(int32_t index);
+// Makes the reserved instance of every exception class (at start-up).
+void reserveExceptions(Application* app);
 bool checkPendingException(int32_t site);
 java_lang_Throwable* getPendingException();
 void clearPendingException();

@@ -1,5 +1,7 @@
 #include "runtime/Object.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,32 +83,65 @@ void freeObject(void* address) {
     std::free(address);
 }
 
-void registerReferenceFields(uint16_t classId, const void* object, void* const* fieldAddresses,
-                             int count) {
+bool registerReferenceFields(uint16_t classId, ReferenceFieldOffsets offsets) {
     // Writers take this lock; the collector reads the list with the world
     // stopped, and sees the count before the list is published.
     static std::mutex registrationLock;
     Application* app = currentApplication();
-    if (app == nullptr || app->m_staticClass == nullptr || classId >= ClassId::kCount) return;
-    // Every class with reference fields has an id of its own; plain objects
-    // (id 0) are shared by native stand-ins of several layouts.
-    if (classId == ClassId::Object && count > 0) {
-        DebugPrintf("registerReferenceFields: class id 0 takes no reference fields");
-        count = 0;
-    }
+    if (app == nullptr || app->m_staticClass == nullptr) return true;  // no registry: nothing traces
+    if (classId >= ClassId::kCount) return false;
+    if (classId == ClassId::Object && !offsets.empty()) return false;
     Class& record = app->m_staticClass->m_classRecords[classId];
-    if (__atomic_load_n(&record.m_refFieldOffsets, __ATOMIC_ACQUIRE) != nullptr) return;
+    const int32_t* list = __atomic_load_n(&record.m_refFieldOffsets, __ATOMIC_ACQUIRE);
+    if (list == nullptr) {
+        std::lock_guard<std::mutex> guard(registrationLock);
+        if (record.m_refFieldOffsets == nullptr) {
+            // Never a zero-byte request: an empty list still marks the class registered.
+            const size_t entries = std::max<size_t>(offsets.size(), 1);
+            auto* copy = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * entries));
+            if (copy == nullptr)
+                objectModelFault("registerReferenceFields: no memory for the list of class %d", classId);
+            std::copy(offsets.begin(), offsets.end(), copy);
+            record.m_refFieldCount = int32_t(offsets.size());
+            __atomic_store_n(&record.m_refFieldOffsets, copy, __ATOMIC_RELEASE);
+        }
+        list = record.m_refFieldOffsets;
+    }
+    return size_t(record.m_refFieldCount) == offsets.size() &&
+           std::equal(offsets.begin(), offsets.end(), list);
+}
 
-    std::lock_guard<std::mutex> guard(registrationLock);
-    if (record.m_refFieldOffsets != nullptr) return;
-    if (count < 0 || fieldAddresses == nullptr) count = 0;
-    // Never a zero-byte request: an empty list still marks the class registered.
-    size_t bytes = sizeof(int32_t) * size_t(count > 0 ? count : 1);
-    auto* offsets = static_cast<int32_t*>(std::malloc(bytes));
-    if (offsets == nullptr) return;
-    const char* base = static_cast<const char*>(object);
-    for (int i = 0; i < count; ++i)
-        offsets[i] = int32_t(static_cast<const char*>(fieldAddresses[i]) - base);
-    record.m_refFieldCount = count;
-    __atomic_store_n(&record.m_refFieldOffsets, offsets, __ATOMIC_RELEASE);
+void objectModelFault(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    DebugPrintf("%s", text);
+    std::fprintf(stderr, "%s\n", text);
+    std::abort();
+}
+
+namespace {
+const char* className(int32_t classId) {
+    const char* name = classRegistryName(classId);
+    return name != nullptr ? name : "?";
+}
+}  // namespace
+
+void detail::checkReferenceFields(uint16_t classId, ReferenceFieldOffsets offsets) {
+    if (registerReferenceFields(classId, offsets)) return;
+    if (classId >= ClassId::kCount)
+        objectModelFault("newObject: class id %d has no record", classId);
+    if (classId == ClassId::Object)
+        objectModelFault("newObject: class id 0 takes no reference fields (%zu given)",
+                         offsets.size());
+    objectModelFault("newObject: class %d (%s) has another reference-field list than this type's "
+                     "%zu fields: each type with fields of its own needs a class id of its own",
+                     classId, className(classId), offsets.size());
+}
+
+void detail::constructedClassMismatch(const Object* object, uint16_t classId) {
+    objectModelFault("newObject: created for class %d (%s), the constructor gave it class %d (%s)",
+                     classId, className(classId), object->m_classId, className(object->m_classId));
 }

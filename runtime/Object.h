@@ -8,9 +8,10 @@
 //  - a reference field holds the object's start (an Object*-compatible
 //    pointer), never an interface sub-object pointer;
 //  - list its reference fields, own and inherited, with TV_REFERENCE_FIELDS
-//    (or TV_NO_REFERENCE_FIELDS): newObject registers them before the
-//    constructor runs, so a collection inside the constructor already
-//    follows them;
+//    (or TV_NO_REFERENCE_FIELDS): newObject registers them for the class id
+//    before the constructor runs, so a collection inside the constructor
+//    already follows them; one class id has one list, and the constructor
+//    gives the object the id it was created for;
 //  - native members never hold the only reference to a managed object;
 //  - the destructor neither allocates nor blocks.
 #pragma once
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -77,39 +79,78 @@ void* allocObject(size_t size, int kind);
 // Frees a block into whichever heap holds it, else to the system allocator.
 void freeObject(void* address);
 
-// First call for a class id wins: records the offsets of the given field
-// addresses from the object's start as the class's reference-field list.
-void registerReferenceFields(uint16_t classId, const void* object, void* const* fieldAddresses,
-                             int count);
+// The distances of a class's reference fields from the object's start.
+using ReferenceFieldOffsets = std::span<const int32_t>;
 
+// Records the list for the class id when it has none yet (the first call
+// wins). Answers whether the id's list is now this one: false for another
+// list, for reference fields under id 0 (shared by plain objects of several
+// layouts) and for an id without a record.
+bool registerReferenceFields(uint16_t classId, ReferenceFieldOffsets offsets);
+
+// Ends the process with a log line: the program itself broke a rule the
+// collector relies on, and going on would free live objects.
+[[noreturn]] void objectModelFault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+namespace detail {
+template <class Field>
+constexpr int32_t referenceFieldOffset(size_t offset) {
+    static_assert(std::is_pointer_v<Field>, "a reference field holds a pointer");
+    return int32_t(offset);
+}
+}  // namespace detail
+
+// The offsets come from the type (offsetof), never from an object, so they
+// are known before the first object is constructed.
+#define TV_REFERENCE_FIELD_OFFSET(Cls, field) \
+    ::detail::referenceFieldOffset<decltype(Cls::field)>(offsetof(Cls, field))
+#define TV_PARENS ()
+#define TV_EXPAND(...) TV_EXPAND3(TV_EXPAND3(TV_EXPAND3(TV_EXPAND3(__VA_ARGS__))))
+#define TV_EXPAND3(...) TV_EXPAND2(TV_EXPAND2(TV_EXPAND2(TV_EXPAND2(__VA_ARGS__))))
+#define TV_EXPAND2(...) TV_EXPAND1(TV_EXPAND1(TV_EXPAND1(TV_EXPAND1(__VA_ARGS__))))
+#define TV_EXPAND1(...) __VA_ARGS__
+#define TV_FIELD_OFFSETS(Cls, ...) __VA_OPT__(TV_EXPAND(TV_FIELD_OFFSETS_STEP(Cls, __VA_ARGS__)))
+#define TV_FIELD_OFFSETS_STEP(Cls, field, ...) \
+    TV_REFERENCE_FIELD_OFFSET(Cls, field)      \
+    __VA_OPT__(, TV_FIELD_OFFSETS_AGAIN TV_PARENS(Cls, __VA_ARGS__))
+#define TV_FIELD_OFFSETS_AGAIN() TV_FIELD_OFFSETS_STEP
+
+// TV_REFERENCE_FIELDS(Cls, field, ...) names the reference fields of Cls's
+// instances, own and inherited.
 #define TV_REFERENCE_FIELDS(Cls, ...)                                                  \
     using ReferenceFieldsOf = Cls;                                                     \
-    static void registerRefs(Cls* self, uint16_t classId) {                            \
-        void* const fields[] = {nullptr, __VA_ARGS__};                                 \
-        registerReferenceFields(classId, self, fields + 1,                             \
-                                int(sizeof(fields) / sizeof(fields[0])) - 1);          \
+    static ReferenceFieldOffsets referenceFieldOffsets() {                             \
+        static constexpr int32_t offsets[] = {TV_FIELD_OFFSETS(Cls, __VA_ARGS__)};     \
+        return offsets;                                                                \
     }
 
 #define TV_NO_REFERENCE_FIELDS(Cls)                                                    \
     using ReferenceFieldsOf = Cls;                                                     \
-    static void registerRefs(Cls* self, uint16_t classId) {                            \
-        registerReferenceFields(classId, self, nullptr, 0);                            \
-    }
+    static ReferenceFieldOffsets referenceFieldOffsets() { return {}; }
 
 namespace detail {
+// Fails at once unless the id's registered list is the type's.
+void checkReferenceFields(uint16_t classId, ReferenceFieldOffsets offsets);
+// Ends the process: the constructor gave the object another id.
+[[noreturn]] void constructedClassMismatch(const Object* object, uint16_t classId);
+
 template <class T>
 T* constructIn(void* mem, uint16_t classId, auto&&... args) {
     static_assert(std::is_same_v<typename T::ReferenceFieldsOf, T>,
                   "every managed class lists its reference fields");
     if (mem == nullptr) return nullptr;
-    T::registerRefs(static_cast<T*>(mem), classId);
-    return ::new (mem) T(std::forward<decltype(args)>(args)...);
+    checkReferenceFields(classId, T::referenceFieldOffsets());
+    T* object = ::new (mem) T(std::forward<decltype(args)>(args)...);
+    if (object->m_classId != classId) constructedClassMismatch(object, classId);
+    return object;
 }
 }  // namespace detail
 
 // A new-site: allocObject, the reference-field registration, the constructor.
 // Null (and no constructor) when the object heap has no room. For classes
-// with one class id (T::kClassId).
+// with one class id, T::kClassId: a class that declares none shares its
+// parent's id and must then share its list too; a constructor that gives the
+// object another id ends the process.
 template <class T, class... Args>
 T* newObject(Args&&... args) {
     return detail::constructIn<T>(allocObject(sizeof(T), 0), T::kClassId,

@@ -248,6 +248,7 @@ void ObjectManager::markRoots(int flags) {
     mark(m_application->m_screenImage);
     mark(m_application->m_screenGraphics);
     mark(m_application->m_scratchBuffer);
+    for (java_lang_Throwable* reserved : m_application->m_reservedExceptions) mark(reserved);
 
     // Each registered thread's pending exception, thread object and target.
     ApplicationImpl* impl = ApplicationImpl::getInstance();

@@ -1,12 +1,13 @@
 // The table of every managed object and the stop-the-world collector.
 //
 // Roots: the static reference fields, the string pool, the five root words of
-// the Application, each registered thread's pending exception, thread object
-// and stack (scanned conservatively with its registers spilled onto it), and
-// with flag 8 the newest object. The stack scan treats a word that points
-// anywhere inside an object's block as a reference to that object, and a word
-// that points anywhere inside a used array-heap block (or outside-heap data
-// of an array or string) as a reference to the block's owner.
+// the Application and its reserved exceptions, each registered thread's
+// pending exception, thread object and stack (scanned conservatively with its
+// registers spilled onto it), and with flag 8 the newest object. The stack
+// scan treats a word that points anywhere inside an object's block as a
+// reference to that object, and a word that points anywhere inside a used
+// array-heap block (or outside-heap data of an array or string) as a
+// reference to the block's owner.
 #pragma once
 
 #include <cstddef>

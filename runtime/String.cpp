@@ -404,9 +404,14 @@ CharArray* String::toCharArray() {
 // ---- texts made from this one ---------------------------------------------------
 
 String* String::substring(int32_t begin, int32_t end) {
-    int64_t wanted = int64_t(end) - begin;
-    int32_t count = wanted < 0 ? -1 : int32_t(std::min<int64_t>(wanted, INT32_MAX));
-    cutRegion(begin, count, length(), "substring");
+    // Each end is cut to the text before they make a count.
+    const int32_t size = length();
+    if (begin < 0 || end > size || begin > end) {
+        reportOutOfRange("substring");
+        begin = std::clamp(begin, 0, size);
+        end = std::clamp(end, begin, size);
+    }
+    const int32_t count = end - begin;
     return makeString(count, [&](char16_t* out) {
         std::memcpy(out, m_chars + begin, size_t(count) * sizeof(char16_t));
     });

@@ -72,7 +72,7 @@ public:
     static bool isAlive(java_lang_Thread* thread);
     static int32_t activeCount();
 
-    TV_REFERENCE_FIELDS(java_lang_Thread, &self->target)
+    TV_REFERENCE_FIELDS(java_lang_Thread, target)
 
     int32_t priority;
     Object* target;

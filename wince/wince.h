@@ -61,6 +61,8 @@ BOOL CloseHandle(HANDLE handle);
 // ---- time ------------------------------------------------------------------
 // Milliseconds since the layer started, 32 bits, wrapping.
 DWORD GetTickCount();
+// The same count in 64 bits, never wrapping (its low 32 bits are GetTickCount's).
+uint64_t GetTickCount64();
 void Sleep(DWORD milliseconds);
 
 // ---- threads (the calling thread) -------------------------------------------

@@ -149,10 +149,12 @@ void WinceSetClock(DWORD startTick, unsigned speed) {
 
 unsigned WinceClockSpeed() { return g_speed.load(); }
 
-DWORD GetTickCount() {
+uint64_t GetTickCount64() {
     int64_t elapsed = (realMsSinceEpoch() - g_epochShiftMs.load()) * int64_t(g_speed.load());
-    return DWORD(uint32_t(g_startTick.load()) + uint32_t(uint64_t(elapsed)));
+    return uint64_t(g_startTick.load()) + uint64_t(elapsed);
 }
+
+DWORD GetTickCount() { return DWORD(GetTickCount64()); }
 
 void Sleep(DWORD ms) {
     if (ms == 0) {

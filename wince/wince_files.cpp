@@ -188,12 +188,14 @@ int openDeviceFile(std::string_view devicePath, const OpenMode& mode) {
         errno = EISDIR;
         return -1;
     }
-    // Non-blocking, so a FIFO planted in the root cannot hang the open.
+    // Non-blocking, so a FIFO planted in the root cannot hang the open. A
+    // write truncates only after the checks below.
     Fd fd;
     if (mode.writes) {
         Fd dir(openParentFolder(root, parts));
         if (dir.get() < 0) return -1;
-        fd.reset(::openat(dir.get(), parts.back().c_str(), mode.flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        const int flags = (mode.flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        fd.reset(::openat(dir.get(), parts.back().c_str(), flags, 0600));
     } else {
         fd.reset(::open(joinHostPath(root, parts).c_str(), mode.flags | O_NONBLOCK | O_CLOEXEC));
     }
@@ -204,6 +206,13 @@ int openDeviceFile(std::string_view devicePath, const OpenMode& mode) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
+    // A file with another name, such as a hard link to a file outside the
+    // root, is never written.
+    if (mode.writes && st.st_nlink > 1) {
+        errno = EMLINK;
+        return -1;
+    }
+    if ((mode.flags & O_TRUNC) != 0 && ::ftruncate(fd.get(), 0) != 0) return -1;
     const int fl = ::fcntl(fd.get(), F_GETFL);
     if (fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) return -1;
     return fd.release();

@@ -14,8 +14,10 @@
 // Streams come back as host FILE* streams: fread, fwrite, fseek, ftell,
 // fflush and fclose are the host's own. Only regular files are opened.
 // Every opening that may write (any mode but "r"/"rb") reaches its folder
-// without following links and opens the file with O_NOFOLLOW; new files get
-// mode 0600. Without a device root every call fails (errno ENOENT).
+// without following links and opens the file with O_NOFOLLOW; a file with
+// more than one link is refused (errno EMLINK) before it is emptied or
+// written. New files get mode 0600. Without a device root every call fails
+// (errno ENOENT).
 #pragma once
 
 #include <cstdio>

@@ -34,7 +34,7 @@ public:
     void reset() override;
     bool markSupported() override { return true; }
 
-    TV_REFERENCE_FIELDS(java_io_ByteArrayInputStream, &self->buf)
+    TV_REFERENCE_FIELDS(java_io_ByteArrayInputStream, buf)
 
     ByteArray* buf;
     int32_t pos;

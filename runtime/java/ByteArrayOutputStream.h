@@ -38,7 +38,7 @@ public:
     // the live buffer, which a later reset and write would overwrite).
     ByteArray* toByteArray();
 
-    TV_REFERENCE_FIELDS(java_io_ByteArrayOutputStream, &self->buf)
+    TV_REFERENCE_FIELDS(java_io_ByteArrayOutputStream, buf)
 
     ByteArray* buf;
     int32_t count;

@@ -92,7 +92,7 @@ public:
     // Quotient rounded toward minus infinity.
     static int64_t floorDivide(int64_t numerator, int64_t denominator);
 
-    TV_REFERENCE_FIELDS(java_util_Calendar, &self->zone, &self->cachedDate)
+    TV_REFERENCE_FIELDS(java_util_Calendar, zone, cachedDate)
 
     // Bits 0-9 MILLISECOND, 10-15 SECOND, 16-21 MINUTE, 22-31 HOUR_OF_DAY.
     int32_t packedTime = 0;
@@ -145,7 +145,7 @@ public:
     int64_t getTime();
     void setTime(int64_t ms);
 
-    TV_REFERENCE_FIELDS(java_util_Date, &self->calendar)
+    TV_REFERENCE_FIELDS(java_util_Date, calendar)
 
     java_util_Calendar* calendar = nullptr;
     int64_t millis = 0;

@@ -51,7 +51,7 @@ public:
     // with the exception pending when it fails.
     String* readUTF();
 
-    TV_REFERENCE_FIELDS(java_io_DataInputStream, &self->in)
+    TV_REFERENCE_FIELDS(java_io_DataInputStream, in)
 
     java_io_InputStream* in;
 

@@ -42,7 +42,7 @@ public:
     // writes nothing.
     void writeUTF(String* s);
 
-    TV_REFERENCE_FIELDS(java_io_DataOutputStream, &self->out)
+    TV_REFERENCE_FIELDS(java_io_DataOutputStream, out)
 
     java_io_OutputStream* out;
 

@@ -36,7 +36,7 @@ public:
     java_util_HashtableEntry(int32_t hash, Object* key, Object* value,
                              java_util_HashtableEntry* next)
         : Object(kClassId), hash(hash), key(key), value(value), next(next) {}
-    TV_REFERENCE_FIELDS(java_util_HashtableEntry, &self->key, &self->value, &self->next)
+    TV_REFERENCE_FIELDS(java_util_HashtableEntry, key, value, next)
 
     int32_t hash;
     Object* key;
@@ -50,7 +50,7 @@ public:
     static constexpr uint16_t kClassId = ClassId::java_util_Hashtable_Entry;
 
     java_util_Hashtable_Entry() : Object(kClassId) {}
-    TV_REFERENCE_FIELDS(java_util_Hashtable_Entry, &self->key, &self->value, &self->next)
+    TV_REFERENCE_FIELDS(java_util_Hashtable_Entry, key, value, next)
 
     int32_t hash = 0;
     Object* key = nullptr;
@@ -94,7 +94,7 @@ public:
 
     int32_t capacity();
 
-    TV_REFERENCE_FIELDS(java_util_Hashtable, &self->table)
+    TV_REFERENCE_FIELDS(java_util_Hashtable, table)
 
     ObjectArray* table = nullptr;
     int32_t count = 0;
@@ -126,8 +126,8 @@ public:
     // Past the last one: java_util_NoSuchElementException, pool entry 270.
     Object* nextElement() override;
 
-    TV_REFERENCE_FIELDS(java_util_Hashtable_HashtableEnumerator, &self->table, &self->entry,
-                        &self->hashtable)
+    TV_REFERENCE_FIELDS(java_util_Hashtable_HashtableEnumerator, table, entry,
+                        hashtable)
 
     bool keys;
     int32_t index;

@@ -52,7 +52,7 @@ public:
     bool checkError() { return false; }
     void setError() {}
 
-    TV_REFERENCE_FIELDS(java_io_PrintStream, &self->out)
+    TV_REFERENCE_FIELDS(java_io_PrintStream, out)
 
     java_io_OutputStream* out;
 };

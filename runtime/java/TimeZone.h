@@ -78,7 +78,7 @@ public:
                                  int32_t ruleMonth, int32_t ruleDayOfWeek, int32_t ruleDay,
                                  int32_t ruleMillis);
 
-    TV_REFERENCE_FIELDS(java_util_TimeZoneImpl, &self->ID, &self->monthLength)
+    TV_REFERENCE_FIELDS(java_util_TimeZoneImpl, ID, monthLength)
 
     String* ID = nullptr;
     bool isCustom = false;

@@ -6,6 +6,7 @@
 #include "runtime/StaticClass.h"
 #include "runtime/java/Calendar.h"
 #include "runtime/java/System.h"
+#include "wince/wince.h"
 
 #include "platform/log/DebugPrintf.h"
 
@@ -15,6 +16,10 @@ void raise(uint16_t classId, int32_t poolEntry) { throwNew(classId, getStringCon
 
 // Wrapping addition, as the 64-bit arithmetic of translated code.
 int64_t addMs(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+
+// The timer's clock: the tick count of currentTimeMillis, counted on past
+// its 32-bit wrap so that tasks go on after it.
+int64_t timerNow() { return int64_t(GetTickCount64()); }
 
 }  // namespace
 
@@ -145,7 +150,7 @@ void java_util_TimerThread::mainLoop() {
                     queue->removeMin();
                     continue;
                 }
-                currentTime = java_lang_System::currentTimeMillis();
+                currentTime = timerNow();
                 executionTime = task->nextExecutionTime;
                 fired = executionTime <= currentTime;
                 if (fired) {
@@ -187,7 +192,7 @@ void java_util_Timer::schedule(java_util_TimerTask* task, int64_t delay) {
         raise(ClassId::java_lang_IllegalArgumentException, 261);
         return;
     }
-    sched(task, addMs(java_lang_System::currentTimeMillis(), delay), 0);
+    sched(task, addMs(timerNow(), delay), 0);
 }
 
 void java_util_Timer::schedule(java_util_TimerTask* task, java_util_Date* time) {
@@ -204,7 +209,7 @@ void java_util_Timer::schedule(java_util_TimerTask* task, int64_t delay, int64_t
         raise(ClassId::java_lang_IllegalArgumentException, 262);
         return;
     }
-    sched(task, addMs(java_lang_System::currentTimeMillis(), delay), -period);
+    sched(task, addMs(timerNow(), delay), -period);
 }
 
 void java_util_Timer::schedule(java_util_TimerTask* task, java_util_Date* firstTime, int64_t period) {
@@ -225,7 +230,7 @@ void java_util_Timer::scheduleAtFixedRate(java_util_TimerTask* task, int64_t del
         raise(ClassId::java_lang_IllegalArgumentException, 262);
         return;
     }
-    sched(task, addMs(java_lang_System::currentTimeMillis(), delay), period);
+    sched(task, addMs(timerNow(), delay), period);
 }
 
 void java_util_Timer::scheduleAtFixedRate(java_util_TimerTask* task, java_util_Date* firstTime,

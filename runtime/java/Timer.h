@@ -2,7 +2,9 @@
 // and java_util_TimerThread.
 //
 // One background thread per timer runs its tasks in the order of their next
-// execution time (milliseconds of java_lang_System::currentTimeMillis).
+// execution time: milliseconds of the tick count that
+// java_lang_System::currentTimeMillis reads, in 64 bits that go on past its
+// 32-bit wrap (the same values until the wrap).
 // A period of 0 is a one-shot task, a positive period a fixed rate, a
 // negative one a fixed delay. A thread whose queue stays empty for 30 s
 // ends; the next sched starts a new one on the same queue. Errors are
@@ -38,7 +40,7 @@ public:
     // period of a fixed-rate task, plus it for a fixed delay).
     virtual int64_t scheduledExecutionTime();
 
-    TV_REFERENCE_FIELDS(java_util_TimerTask, &self->lock)
+    TV_REFERENCE_FIELDS(java_util_TimerTask, lock)
 
     Object* lock;
     int32_t state;
@@ -68,7 +70,7 @@ public:
     // The first task gets the new time and sinks to its place.
     void rescheduleMin(int64_t newTime);
 
-    TV_REFERENCE_FIELDS(java_util_TaskQueue, &self->queue)
+    TV_REFERENCE_FIELDS(java_util_TaskQueue, queue)
 
     ObjectArray* queue;
     int32_t count;
@@ -91,7 +93,7 @@ public:
     void run() override;
     void mainLoop();
 
-    TV_REFERENCE_FIELDS(java_util_TimerThread, &self->queue, &self->target)
+    TV_REFERENCE_FIELDS(java_util_TimerThread, queue, target)
 
     uint8_t newTasksMayBeScheduled = 1;
     // Set under the queue's monitor when the loop has ended: the thread
@@ -124,7 +126,7 @@ public:
     // new one on the same queue.
     void sched(java_util_TimerTask* task, int64_t time, int64_t period);
 
-    TV_REFERENCE_FIELDS(java_util_Timer, &self->queue, &self->thread)
+    TV_REFERENCE_FIELDS(java_util_Timer, queue, thread)
 
     java_util_TaskQueue* queue;
     java_util_TimerThread* thread;

@@ -10,16 +10,6 @@
 
 namespace {
 
-// java_lang_ArrayIndexOutOfBoundsException: pool entry 292 and the index.
-void raiseIndex(int32_t index) {
-    java_lang_Throwable* e = newArrayIndexOutOfBounds(index);
-    if (e == nullptr) {
-        DebugPrintf("Vector index %d: no room for the exception", index);
-        return;
-    }
-    setPendingException(e);
-}
-
 bool raised() { return getPendingException() != nullptr; }
 
 }  // namespace
@@ -106,7 +96,7 @@ void java_util_Vector::copyInto(ObjectArray* dst) {
     SynchronizedScope sync(this);
     if (!nullCheck(dst)) return;
     if (dst->m_length < elementCount) {
-        raiseIndex(elementCount - 1);
+        throwArrayIndexOutOfBounds(elementCount - 1);
         return;
     }
     Object** from = slots();
@@ -134,7 +124,7 @@ void java_util_Vector::ensureCapacity(int32_t minimum) {
 void java_util_Vector::setSize(int32_t newSize) {
     SynchronizedScope sync(this);
     if (newSize < 0) {
-        raiseIndex(newSize);
+        throwArrayIndexOutOfBounds(newSize);
         return;
     }
     if (newSize > elementCount && newSize > capacity() && !grow(newSize)) return;
@@ -146,7 +136,7 @@ void java_util_Vector::setSize(int32_t newSize) {
 int32_t java_util_Vector::indexOf(Object* elem, int32_t start) {
     SynchronizedScope sync(this);
     if (start < 0) {
-        raiseIndex(start);
+        throwArrayIndexOutOfBounds(start);
         return -1;
     }
     // equals may be the caller's own code: the storage is read afresh each step.
@@ -169,7 +159,7 @@ int32_t java_util_Vector::lastIndexOf(Object* elem, int32_t start) {
 Object* java_util_Vector::elementAt(int32_t index) {
     SynchronizedScope sync(this);
     if (index < 0 || index >= elementCount) {
-        raiseIndex(index);
+        throwArrayIndexOutOfBounds(index);
         return nullptr;
     }
     return slots()[index];
@@ -188,7 +178,7 @@ Object* java_util_Vector::lastElement() {
 void java_util_Vector::setElementAt(Object* obj, int32_t index) {
     SynchronizedScope sync(this);
     if (index < 0 || index >= elementCount) {
-        raiseIndex(index);
+        throwArrayIndexOutOfBounds(index);
         return;
     }
     slots()[index] = obj;
@@ -197,7 +187,7 @@ void java_util_Vector::setElementAt(Object* obj, int32_t index) {
 void java_util_Vector::removeElementAt(int32_t index) {
     SynchronizedScope sync(this);
     if (index < 0 || index >= elementCount) {
-        raiseIndex(index);
+        throwArrayIndexOutOfBounds(index);
         return;
     }
     java_lang_System::arraycopy(elementData, index + 1, elementData, index,
@@ -208,7 +198,7 @@ void java_util_Vector::removeElementAt(int32_t index) {
 void java_util_Vector::insertElementAt(Object* obj, int32_t index) {
     SynchronizedScope sync(this);
     if (index < 0 || index > elementCount) {
-        raiseIndex(index);
+        throwArrayIndexOutOfBounds(index);
         return;
     }
     if (elementCount == capacity() && !grow(elementCount + 1)) return;

@@ -58,7 +58,7 @@ public:
     void set(int32_t index, Object* obj);
     bool remove(Object* obj);
 
-    TV_REFERENCE_FIELDS(java_util_Vector, &self->elementData)
+    TV_REFERENCE_FIELDS(java_util_Vector, elementData)
 
     ObjectArray* elementData = nullptr;
     int32_t elementCount = 0;
@@ -92,5 +92,5 @@ public:
     // 1 for the top element, -1 when absent.
     int32_t search(Object* obj);
 
-    TV_REFERENCE_FIELDS(java_util_Stack, &self->elementData)
+    TV_REFERENCE_FIELDS(java_util_Stack, elementData)
 };

@@ -23,7 +23,7 @@ public:
     void startApp() override {}
     void pauseApp() override {}
     void destroyApp(bool) override {}
-    TV_REFERENCE_FIELDS(TestMIDlet, &self->properties)
+    TV_REFERENCE_FIELDS(TestMIDlet, properties)
 };
 
 class AppPropertiesTest : public StorageFixture {

@@ -7,6 +7,7 @@
 
 #include "platform/SoundPlayerOGG.h"
 #include "platform/SoundPlayerWAVE.h"
+#include "runtime/MemoryManager.h"
 #include "tests/platform/MediaTestSupport.h"
 
 using namespace media_test;
@@ -86,6 +87,48 @@ TEST_F(Media, EmptyOrNullStreams) {
     EXPECT_EQ(madeOf(empty), Made::Dummy);
     EXPECT_EQ(javax_microedition_media_Manager::createPlayer(nullptr, nullptr), nullptr);
     EXPECT_EQ(pendingClass(), 0);
+}
+
+TEST_F(Media, BytesThatCannotBeHeldGiveAPlayerWithoutData) {
+    // A sound larger than the whole array heap.
+    const std::vector<uint8_t> big = wave(size_t(app->m_arrayHeap->heapSize() / 4 + 1));
+    const struct {
+        const char* type;
+        Made made;
+        int32_t realized;  // the state after realize
+    } cases[] = {
+        {nullptr, Made::Wave, kUnrealized},
+        {"audio/x-wav", Made::Wave, kUnrealized},
+        {"audio/ogg", Made::Ogg, kUnrealized},
+        {"audio/midi", Made::Dummy, kRealized},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type != nullptr ? c.type : "no type");
+        Object* o = create(big, c.type);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(madeOf(o), c.made);
+        javax_microedition_media_Player* p = playerOf(o);
+        ASSERT_NE(p, nullptr);
+        p->realize();
+        EXPECT_EQ(p->getState(), c.realized);
+        if (c.made == Made::Dummy) continue;
+        // What the sound engine may call on it without looking.
+        p->setLoopCount(-1);
+        volumeControlOf(o)->setLevel(50);
+        p->prefetch();
+        p->start();
+        EXPECT_EQ(p->getState(), kUnrealized);
+        p->stop();
+        p->deallocate();
+        EXPECT_EQ(p->setMediaTime(0), 0);
+        EXPECT_EQ(p->getMediaTime(), -1);
+        EXPECT_EQ(rateControlOf(o)->getRate(), -1);
+        EXPECT_EQ(pendingClass(), 0);
+        EXPECT_EQ(p->getContentType(), nullptr);
+        EXPECT_EQ(pendingClass(), ClassId::java_lang_IllegalStateException);
+        p->close();
+        EXPECT_EQ(p->getState(), kClosed);
+    }
 }
 
 TEST_F(Media, ManagerListsItsTypesAndProtocols) {

@@ -22,11 +22,12 @@ namespace {
 
 class LinkMIDlet : public javax_microedition_midlet_MIDlet {
 public:
-    LinkMIDlet() : javax_microedition_midlet_MIDlet(ClassId::TvaleQLMR) {}
+    static constexpr uint16_t kClassId = ClassId::TvaleQLMR;
+    LinkMIDlet() : javax_microedition_midlet_MIDlet(kClassId) {}
     void startApp() override {}
     void pauseApp() override {}
     void destroyApp(bool) override {}
-    TV_REFERENCE_FIELDS(LinkMIDlet, &self->properties)
+    TV_REFERENCE_FIELDS(LinkMIDlet, properties)
 };
 
 class NetPlatformRequestTest : public RuntimeFixture {

@@ -1,13 +1,16 @@
 // PNG decoding: fixtures written here with libpng's own writer, the header
-// scan, each colour layout, interlacing, and damaged data.
+// scan, each colour layout, interlacing, damaged data and sizes beyond the
+// limit.
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <vector>
 
 #include "platform/PngDecoder.h"
+#include "runtime/MemoryManager.h"
 #include "tests/platform/PixelsFixture.h"
 
 namespace {
@@ -234,6 +237,52 @@ TEST_F(PngDecoderTest, DamagedDataLeavesABlackImageOfTheSizesSeen) {
 
     std::string log = logOf([&] { EXPECT_EQ(Image::createImage(nullptr, 0, 10), nullptr); });
     EXPECT_TRUE(logged(log, "NullPointer"));
+}
+
+// The PNG with other sizes in its header, whose checksum is made right again.
+std::vector<uint8_t> claimingSizes(std::vector<uint8_t> png, uint32_t width, uint32_t height) {
+    constexpr size_t kType = 12, kData = 16, kCrc = 29;  // of the header chunk, after the signature
+    const auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) png[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    };
+    put(kData, width);
+    put(kData + 4, height);
+    put(kCrc, uint32_t(crc32(0, png.data() + kType, kCrc - kType)));
+    return png;
+}
+
+TEST_F(PngDecoderTest, SizesBeyondTheLimitAreRefusedBeforeAnythingIsAllocated) {
+    const std::vector<uint8_t> tiny = writePng(fixture(1, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3}}));
+    const uint32_t heapRows = uint32_t(app->m_arrayHeap->heapSize() / 2 / 1024);  // of 1024 pixels
+    const struct {
+        uint32_t width, height;
+        bool decoded;
+    } cases[] = {
+        {kMaxImageSide, 1, true},        {kMaxImageSide + 1, 1, false}, {1, kMaxImageSide + 1, false},
+        {1024, heapRows, true},          {1024, heapRows + 1, false},   {46340, 46340, false},
+        {0x80000000u, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::vector<uint8_t> png = claimingSizes(tiny, c.width, c.height);
+        ImageHeader h;
+        DecodeImageHeader(bytes(png), 0, int32_t(png.size()), &h);
+        ASSERT_EQ(uint32_t(h.width), c.width) << "the checksum is right";
+        Image* image = nullptr;
+        const std::string log = logOf([&] { image = decode(png); });
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(logged(log, "createImage: " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+                                  " pixels are beyond the image limit"),
+                  !c.decoded);
+        if (c.decoded) {
+            EXPECT_EQ(image->m_width, int32_t(c.width));
+            EXPECT_EQ(image->m_height, int32_t(c.height));
+            EXPECT_EQ(countNot(image, 0), 0) << "data that ends early leaves the image black";
+        } else {
+            EXPECT_EQ(image->m_width, 0);
+            EXPECT_EQ(image->m_height, 0);
+        }
+    }
 }
 
 TEST_F(PngDecoderTest, DataIsReadFromItsOffsetAndLengthWithinTheArray) {

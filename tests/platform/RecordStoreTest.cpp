@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using RecordStore = javax_microedition_rms_RecordStore;
+using File = javax_microedition_io_File;
 
 class RecordStoreTest : public StorageFixture {
 protected:
@@ -125,6 +126,28 @@ TEST_F(RecordStoreTest, DamagedIndexKeepsWhatWasReadBeforeTheDamage) {
         EXPECT_EQ(s->lastRecordId, c.last) << c.content.size();
         EXPECT_EQ(takePending(), 0);
     }
+}
+
+TEST_F(RecordStoreTest, TheLargestIdIsGivenOnceThenTheStoreIsFull) {
+    // Last id 2147483646, one id: 5.
+    writeHost(storeFile("full"), std::string("\x7f\xff\xff\xfe\0\0\0\x01\0\0\0\x05", 12));
+    RecordStore* s = open("full", false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(add(s, "last"), INT32_MAX);
+    EXPECT_EQ(takePending(), 0);
+    const std::string index = readHost(storeFile("full"));
+    const std::set<std::string> files = folderFiles();
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(add(s, "more"), 0);
+        EXPECT_EQ(pendingMessage(), "Record store full");
+        EXPECT_EQ(takePending(), ClassId::javax_microedition_rms_RecordStoreFullException);
+        EXPECT_EQ(s->lastRecordId, INT32_MAX);
+        EXPECT_EQ(ids(s), (std::vector<int32_t>{5, INT32_MAX}));
+        EXPECT_EQ(readHost(storeFile("full")), index);
+        EXPECT_EQ(folderFiles(), files) << "nothing is written";
+    }
+    EXPECT_EQ(bytes(s->getRecord(INT32_MAX)), "last");
 }
 
 TEST_F(RecordStoreTest, UnknownIds) {
@@ -326,6 +349,31 @@ TEST_F(RecordStoreTest, WritesNeverFollowLinks) {
     EXPECT_EQ(takePending(), 0);
     EXPECT_EQ(readHost(outside), precious);
     EXPECT_FALSE(fs::is_symlink(storeFile("linked"))) << "the index replaced the link itself";
+}
+
+TEST_F(RecordStoreTest, HardLinksInTheFolderNeverReachTheOutsideFile) {
+    const fs::path outside = base / "outside";
+    const std::string precious = readHost(fixture("rms_ids_1_3.idx"));
+    writeHost(outside, precious);
+    // Links where the index, its temporary file and the next record's temporary file go.
+    for (const fs::path& name : {storeFile("hard"), fs::path(storeFile("hard").string() + "~"),
+                                 fs::path(recordFile("hard", 4).string() + "~")})
+        fs::create_hard_link(outside, name);
+    RecordStore* s = open("hard", false);  // read through the link
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(takePending(), 0);
+    EXPECT_EQ(ids(s), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(add(s, "data"), 4);
+    EXPECT_EQ(takePending(), 0);
+    EXPECT_EQ(bytes(s->getRecord(4)), "data");
+    EXPECT_EQ(readHost(outside), precious);
+    EXPECT_EQ(fs::hard_link_count(outside), 1u) << "every link was replaced or removed";
+
+    fs::create_hard_link(outside, appFolder() / "plain.bin");
+    File* file = File::make(str("\\Program Files\\Tarnvale\\Quillmoor\\plain.bin"));
+    EXPECT_EQ(File::openWrite(file), nullptr);
+    EXPECT_FALSE(File::create(file));
+    EXPECT_EQ(readHost(outside), precious);
 }
 
 TEST_F(RecordStoreTest, EnumerationWalksTheIdList) {

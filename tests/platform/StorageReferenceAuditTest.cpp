@@ -28,7 +28,7 @@ public:
     void startApp() override {}
     void pauseApp() override {}
     void destroyApp(bool) override {}
-    TV_REFERENCE_FIELDS(AuditMIDlet, &self->properties)
+    TV_REFERENCE_FIELDS(AuditMIDlet, properties)
 };
 
 // A reference slot: a field of the object in g_audit.s_outer, or a static.

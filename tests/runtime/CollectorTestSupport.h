@@ -65,7 +65,7 @@ public:
     static constexpr uint16_t kClassId = ClassId::TNLibPlayer;
     Node() : Object(kClassId) {}
     ~Node() override { destroyLog().record(this); }
-    TV_REFERENCE_FIELDS(Node, &self->a, &self->b)
+    TV_REFERENCE_FIELDS(Node, a, b)
     Object* a = nullptr;
     Object* b = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <new>
 #include <string>
 #include <thread>
@@ -10,6 +11,9 @@
 
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
+#include "runtime/java/ByteArrayInputStream.h"
+#include "runtime/java/DataInputStream.h"
+#include "runtime/java/Vector.h"
 #include "tests/runtime/RuntimeFixture.h"
 
 namespace {
@@ -29,7 +33,7 @@ public:
         return id == ClassId::java_lang_Runnable ? &m_runnable : nullptr;
     }
     void* m_runnable = nullptr;
-    TV_REFERENCE_FIELDS(RunnableException, &self->message, &self->stackTrace)
+    TV_REFERENCE_FIELDS(RunnableException, message, stackTrace)
 };
 
 constexpr ExceptionHandlerEntry kEnd = {0, 0, 0};
@@ -272,6 +276,60 @@ TEST_F(ExceptionTest, ThrowWithoutRoomForTheTraceStillThrows) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(getPendingException(), e);
     EXPECT_EQ(e->stackTrace, nullptr);
+    app->m_midlet = nullptr;
+}
+
+// With the object heap full, each raising operation still leaves an
+// exception of its class pending (the class's reserved instance), and
+// handlers catch it by class.
+TEST_F(ExceptionTest, AFullObjectHeapStillThrowsAnExceptionOfTheRightClass) {
+    stopRuntime();
+    startRuntime(256 << 10, 4 << 20);
+    auto* in = newObject<java_io_DataInputStream>(newObject<java_io_ByteArrayInputStream>(newByteArray(2)));
+    auto* vector = newObject<java_util_Vector>();
+    String* message = newStringFromCString("no room");
+    ASSERT_TRUE(in != nullptr && vector != nullptr && message != nullptr);
+    ObjectArray* keep = newObjectArray(200000);
+    app->m_midlet = keep;
+    testing::internal::CaptureStdout();
+    for (int32_t i = 0; i < keep->m_length; ++i) {
+        PlainObject* o = newObjectOfClass<PlainObject>(ClassId::java_util_Date);
+        if (o == nullptr) break;
+        keep->data()[i] = o;
+    }
+    testing::internal::GetCapturedStdout();
+
+    const ExceptionHandlerEntry table[] = {
+        {ClassId::java_lang_RuntimeException, 0, 1}, {ClassId::java_io_IOException, 0, 1}, kEnd};
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        uint16_t classId;
+        int32_t handler;
+    };
+    const Case cases[] = {
+        {"throwNew with a message", [&] { throwNew(ClassId::java_io_IOException, message); },
+         ClassId::java_io_IOException, 1},
+        {"readInt past the end", [&] { EXPECT_EQ(in->readInt(), 0); }, ClassId::java_io_EOFException, 1},
+        {"division by zero", [] { EXPECT_EQ(javaDiv(1, 0), 0); }, ClassId::java_lang_ArithmeticException, 0},
+        {"Vector index", [&] { EXPECT_EQ(vector->elementAt(3), nullptr); },
+         ClassId::java_lang_ArrayIndexOutOfBoundsException, 0},
+        {"the same class again", [] { throwNew(ClassId::java_lang_ArithmeticException); },
+         ClassId::java_lang_ArithmeticException, 0},
+    };
+    for (const Case& c : cases) {
+        c.raise();
+        java_lang_Throwable* pending = getPendingException();
+        ASSERT_NE(pending, nullptr) << c.what;
+        EXPECT_EQ(pending, app->m_reservedExceptions[c.classId]) << c.what;
+        EXPECT_EQ(pending->m_classId, c.classId) << c.what;
+        ASSERT_TRUE(checkPendingException(0));
+        EXPECT_EQ(findExceptionHandler(table), c.handler) << c.what;
+        clearPendingException();
+    }
+    EXPECT_EQ(app->m_reservedExceptions[ClassId::java_io_IOException]->message, message);
+    EXPECT_EQ(text(app->m_reservedExceptions[ClassId::java_lang_ArrayIndexOutOfBoundsException]->message),
+              "pool292");
     app->m_midlet = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
 #include "runtime/MemoryManager.h"
+#include "tests/runtime/CollectorTestSupport.h"
 #include "tests/runtime/RuntimeFixture.h"
 
 namespace {
@@ -43,7 +44,7 @@ public:
     explicit Base(uint16_t id = kClassId) : Object(id) {}
     Object* m_first = nullptr;
     int32_t m_number = 0;
-    TV_REFERENCE_FIELDS(Base, &self->m_first)
+    TV_REFERENCE_FIELDS(Base, m_first)
 };
 
 class Derived : public Base {
@@ -52,7 +53,62 @@ public:
     Derived() : Base(kClassId) {}
     int32_t m_other = 0;
     Object* m_second = nullptr;
-    TV_REFERENCE_FIELDS(Derived, &self->m_first, &self->m_second)
+    TV_REFERENCE_FIELDS(Derived, m_first, m_second)
+};
+
+// A class with a reference field and two subclasses that break the rules:
+// one keeps the parent's id (it declares none of its own) but its
+// constructor gives the object another, the other adds a field of its own
+// under the parent's id.
+class Parent : public Object {
+public:
+    static constexpr uint16_t kClassId = ClassId::NetloreMessage;
+    explicit Parent(uint16_t id = kClassId) : Object(id) {}
+    Object* m_kept = nullptr;
+    TV_REFERENCE_FIELDS(Parent, m_kept)
+};
+
+class ChildGivenAnotherId : public Parent {
+public:
+    ChildGivenAnotherId() : Parent(ClassId::Netlore) {}
+    Object* m_extra = nullptr;
+    TV_REFERENCE_FIELDS(ChildGivenAnotherId, m_kept, m_extra)
+};
+
+class ChildSharingTheId : public Parent {
+public:
+    Object* m_extra = nullptr;
+    TV_REFERENCE_FIELDS(ChildSharingTheId, m_kept, m_extra)
+};
+
+class FieldsUnderIdZero : public Object {
+public:
+    static constexpr uint16_t kClassId = ClassId::Object;
+    FieldsUnderIdZero() : Object(kClassId) {}
+    Object* m_field = nullptr;
+    TV_REFERENCE_FIELDS(FieldsUnderIdZero, m_field)
+};
+
+// Collects inside its constructor, with the only reference to a fresh probe
+// in its field.
+class CollectsWhileConstructed : public Object {
+public:
+    static constexpr uint16_t kClassId = ClassId::UIMSG;
+    explicit CollectsWhileConstructed(ObjectManager* om) : Object(kClassId) {
+        holdFreshProbe();
+        collector_test::scrubStack();
+        collector_test::collectNow(om);
+        survived = collector_test::isTrackedHidden(om, heldHidden) &&
+                   !collector_test::destroyLog().contains(heldHidden);
+    }
+    __attribute__((noinline)) void holdFreshProbe() {
+        heldHidden = collector_test::makeProbe();
+        m_held = collector_test::reveal(heldHidden);
+    }
+    Object* m_held = nullptr;
+    uintptr_t heldHidden = 0;
+    bool survived = false;
+    TV_REFERENCE_FIELDS(CollectsWhileConstructed, m_held)
 };
 
 struct TestStatics {
@@ -298,8 +354,8 @@ TEST_F(ObjectModelTest, ReferenceFieldListsArePerClassAndFirstRegistrationWins) 
     EXPECT_EQ(offsetsOf(Derived::kClassId), (std::vector<int32_t>{first, second}));
 
     // A later registration with another list changes nothing.
-    void* const other[] = {&d->m_second};
-    registerReferenceFields(Base::kClassId, d, other, 1);
+    const int32_t other[] = {second};
+    EXPECT_FALSE(registerReferenceFields(Base::kClassId, other));
     EXPECT_EQ(offsetsOf(Base::kClassId), (std::vector<int32_t>{first}));
 
     // No reference fields: registered all the same.
@@ -311,6 +367,42 @@ TEST_F(ObjectModelTest, ReferenceFieldListsArePerClassAndFirstRegistrationWins) 
     app->m_staticClass->freeClassTables();
     EXPECT_EQ(findClassById(Derived::kClassId)->m_refFieldOffsets, nullptr);
     EXPECT_EQ(findClassById(Derived::kClassId)->m_refFieldCount, 0);
+}
+
+// The class's list is known before its first object is constructed.
+TEST_F(ObjectModelTest, ACollectionInsideTheFirstConstructorFollowsTheFields) {
+    collector_test::destroyLog().reset();
+    auto* o = newObject<CollectsWhileConstructed>(om());
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(o->survived);
+}
+
+// Each would leave reference fields untraced: the process ends at once, in
+// every build, naming what is wrong.
+TEST_F(ObjectModelTest, AnObjectWhoseClassCannotTraceItsFieldsEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(newObject<ChildGivenAnotherId>(),
+                 "created for class 137 \\(NetloreMessage\\), the constructor gave it class 135 "
+                 "\\(Netlore\\)");
+    EXPECT_DEATH(
+        {
+            newObject<Parent>();
+            newObject<ChildSharingTheId>();
+        },
+        "class 137 \\(NetloreMessage\\) has another reference-field list");
+    EXPECT_DEATH(
+        {
+            newObject<ChildSharingTheId>();
+            newObject<Parent>();
+        },
+        "class 137 \\(NetloreMessage\\) has another reference-field list");
+    EXPECT_DEATH(newObject<FieldsUnderIdZero>(), "class id 0 takes no reference fields");
+    EXPECT_DEATH(newObjectOfClass<PlainObject>(uint16_t(ClassId::kCount)),
+                 "class id 138 has no record");
+
+    // The same types used as the rules ask.
+    EXPECT_NE(newObject<Parent>(), nullptr);
+    EXPECT_NE(newObjectOfClass<Parent>(ClassId::Netlore), nullptr);
 }
 
 // ---- statics block -------------------------------------------------------------------

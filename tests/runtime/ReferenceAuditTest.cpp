@@ -51,7 +51,7 @@ class AuditThreadSubclass : public java_lang_Thread {
 public:
     static constexpr uint16_t kClassId = ClassId::TCP;
     AuditThreadSubclass() : java_lang_Thread(kClassId, nullptr) {}
-    TV_REFERENCE_FIELDS(AuditThreadSubclass, &self->target, &self->extra)
+    TV_REFERENCE_FIELDS(AuditThreadSubclass, target, extra)
     Object* extra = nullptr;
 };
 

@@ -4,6 +4,7 @@
 // rules, "%f" number texts).
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -394,6 +395,76 @@ TEST_F(StringTest, RangesOutsideTheTextAreReportedAndCut) {
     EXPECT_NE(out.find("substring OOB"), std::string::npos);
     EXPECT_NE(out.find("getChars OOB"), std::string::npos);
     EXPECT_EQ(getPendingException(), nullptr);
+}
+
+// Range arguments at the limits of int: each end is cut to the text (or
+// array) on its own, and nothing overflows between the two.
+TEST_F(StringTest, RangeEndsAtTheLimitsOfIntAreCutOneByOne) {
+    constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+    auto abc = [] { return str(u"abc"); };
+    auto buffer = [] { return newObject<StringBuffer>(str(u"abc")); };
+    auto chars = [] {
+        CharArray* a = newCharArray(3);
+        std::memcpy(a->data(), u"abc", 3 * sizeof(char16_t));
+        return a;
+    };
+    // The four units of a destination array after a getChars into it.
+    auto copied = [](auto copy) {
+        CharArray* dst = newCharArray(4);
+        std::fill(dst->data(), dst->data() + 4, u'-');
+        copy(dst);
+        return std::u16string(dst->data(), 4);
+    };
+    auto number = [](int32_t n) {
+        std::string digits = std::to_string(n);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    struct Case {
+        const char* what;
+        std::function<std::u16string()> run;
+        std::u16string expected;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"substring(INT_MIN, INT_MAX)", [&] { return units(abc()->substring(lo, hi)); }, u"abc", true},
+        {"substring(-5, 3)", [&] { return units(abc()->substring(-5, 3)); }, u"abc", true},
+        {"substring(INT_MIN, 2)", [&] { return units(abc()->substring(lo, 2)); }, u"ab", true},
+        {"substring(1, INT_MAX)", [&] { return units(abc()->substring(1, hi)); }, u"bc", true},
+        {"substring(INT_MAX, INT_MIN)", [&] { return units(abc()->substring(hi, lo)); }, u"", true},
+        {"substring(INT_MIN)", [&] { return units(abc()->substring(lo)); }, u"abc", true},
+        {"substring(INT_MAX)", [&] { return units(abc()->substring(hi)); }, u"", true},
+        {"substring(0, 3)", [&] { return units(abc()->substring(0, 3)); }, u"abc", false},
+        {"String(char[], -1, 3)", [&] { return units(newObject<String>(chars(), -1, 3)); }, u"ab", true},
+        {"String(char[], 1, INT_MAX)", [&] { return units(newObject<String>(chars(), 1, hi)); }, u"bc", true},
+        {"String(char[], INT_MIN, INT_MAX) lies before the text",
+         [&] { return units(newObject<String>(chars(), lo, hi)); }, u"", true},
+        {"String(byte[], INT_MAX, INT_MAX)",
+         [&] { return units(newObject<String>(byteArray({'a', 'b'}), hi, hi)); }, u"", true},
+        {"getChars(0, INT_MAX)", [&] { return copied([&](CharArray* d) { abc()->getChars(0, hi, d, 0); }); },
+         u"abc-", true},
+        {"getChars(INT_MIN, INT_MAX) places unit 0 far outside",
+         [&] { return copied([&](CharArray* d) { abc()->getChars(lo, hi, d, 0); }); }, u"----", true},
+        {"StringBuffer.getChars(1, INT_MAX, at INT_MIN)",
+         [&] { return copied([&](CharArray* d) { buffer()->getChars(1, hi, d, lo); }); }, u"----", true},
+        {"StringBuffer.delete(INT_MIN, INT_MAX)", [&] { return units(buffer()->delete_(lo, hi)); }, u"", true},
+        {"StringBuffer.delete(-5, 2)", [&] { return units(buffer()->delete_(-5, 2)); }, u"c", true},
+        {"StringBuffer.insert(INT_MIN)", [&] { return units(buffer()->insert(lo, u'!')); }, u"!abc", true},
+        {"StringBuffer.insert(INT_MAX)", [&] { return units(buffer()->insert(hi, u'!')); }, u"abc!", true},
+        {"indexOf(c, INT_MIN)", [&] { return number(abc()->indexOf(int32_t(u'c'), lo)); }, u"2", false},
+        {"indexOf(bc, INT_MAX)", [&] { return number(abc()->indexOf(str(u"bc"), hi)); }, u"-1", false},
+        {"lastIndexOf(a, INT_MAX)", [&] { return number(abc()->lastIndexOf(int32_t(u'a'), hi)); }, u"0", false},
+        {"startsWith(c, INT_MAX)", [&] { return number(abc()->startsWith(str(u"c"), hi)); }, u"0", false},
+        {"regionMatches(INT_MAX, len INT_MAX)",
+         [&] { return number(abc()->regionMatches(false, hi, abc(), 0, hi)); }, u"0", false},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        const std::u16string result = c.run();
+        const bool reported = log.text().find(" OOB") != std::string::npos;
+        EXPECT_EQ(show(result), show(c.expected)) << c.what;
+        EXPECT_EQ(reported, c.reported) << c.what;
+        EXPECT_EQ(getPendingException(), nullptr) << c.what;
+    }
 }
 
 }  // namespace

@@ -346,7 +346,7 @@ public:
 
 // Starts a thread whose object and target nothing but the thread holds.
 __attribute__((noinline)) void startUnreferencedThread(Held* held, uint16_t classId) {
-    auto* t = newObject<TestThread>(classId, [](TestThread*) {}, nullptr);
+    auto* t = newObjectOfClass<TestThread>(classId, [](TestThread*) {}, nullptr);
     auto* target = newObject<LoopTarget>(held);
     t->target = target;
     held->thread = hide(t);

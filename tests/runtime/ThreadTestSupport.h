@@ -25,7 +25,7 @@ public:
     TestThread(uint16_t classId, Body body, void* context)
         : java_lang_Thread(classId, nullptr), body(body), context(context) {}
     void run() override { body(this); }
-    TV_REFERENCE_FIELDS(TestThread, &self->target)
+    TV_REFERENCE_FIELDS(TestThread, target)
 
     template <class T>
     T* as() const {

@@ -45,7 +45,7 @@ public:
     // The game's request worker's id: Object (0) has no reference fields.
     static constexpr uint16_t kClassId = ClassId::HTTP;
     explicit NetWorker(javax_microedition_midlet_MIDlet* midlet) : Object(kClassId), m_midlet(midlet) {}
-    TV_REFERENCE_FIELDS(NetWorker, &self->m_midlet)
+    TV_REFERENCE_FIELDS(NetWorker, m_midlet)
 
     void* getInterface(int32_t interfaceId) override {
         if (interfaceId == ClassId::java_lang_Runnable) return static_cast<java_lang_Runnable*>(this);
@@ -70,8 +70,10 @@ public:
 
 class TestCanvas : public javax_microedition_lcdui_Canvas, public java_lang_Runnable {
 public:
-    TestCanvas() : javax_microedition_lcdui_Canvas(ClassId::cGame) {}
-    TV_REFERENCE_FIELDS(TestCanvas, &self->m_midlet)
+    // The game's canvas id: the canvas has reference fields of its own.
+    static constexpr uint16_t kClassId = ClassId::cGame;
+    TestCanvas() : javax_microedition_lcdui_Canvas(kClassId) {}
+    TV_REFERENCE_FIELDS(TestCanvas, m_midlet)
 
     void* getInterface(int32_t interfaceId) override {
         if (interfaceId == ClassId::java_lang_Runnable) return static_cast<java_lang_Runnable*>(this);
@@ -132,8 +134,9 @@ public:
 
 class TestMidlet : public javax_microedition_midlet_MIDlet {
 public:
-    TestMidlet() : javax_microedition_midlet_MIDlet(ClassId::TvaleQLMR) {}
-    TV_REFERENCE_FIELDS(TestMidlet, &self->properties, &self->m_canvas)
+    static constexpr uint16_t kClassId = ClassId::TvaleQLMR;
+    TestMidlet() : javax_microedition_midlet_MIDlet(kClassId) {}
+    TV_REFERENCE_FIELDS(TestMidlet, properties, m_canvas)
 
     void startApp() override {
         DebugPrintf("midlet startApp");

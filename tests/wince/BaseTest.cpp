@@ -20,6 +20,7 @@ TEST(WinceClock, TickWrapsAt32Bits) {
     DWORD after = GetTickCount();
     EXPECT_LT(after, before) << "the counter wrapped";
     EXPECT_GE(DWORD(after - before), 100u) << "unsigned differences survive the wrap";
+    EXPECT_GE(GetTickCount64(), 0xFFFFFFF0u + 100ull) << "the 64-bit count goes on";
 }
 
 TEST(WinceClock, FastClockShortensSleepsAndWaits) {

@@ -236,6 +236,38 @@ TEST_F(DeviceFiles, LinksPlantedInTheRootAreNotFollowedForWrites) {
     EXPECT_FALSE(fs::exists(outside / "sub"));
 }
 
+TEST_F(DeviceFiles, HardLinksPlantedInTheRootAreNeverWritten) {
+    const fs::path outside = base / "outside";
+    writeHostFile(outside, "precious");
+    fs::create_hard_link(outside, root / "temp" / "hard.txt");
+
+    for (const char* mode : {"wb", "wb+", "w", "a", "ab+", "r+", "r+b"}) {
+        errno = 0;
+        EXPECT_EQ(ce::fopen("\\temp\\hard.txt", mode), nullptr) << mode;
+        EXPECT_EQ(errno, EMLINK) << mode;
+        EXPECT_EQ(readHostFile(outside), "precious") << mode << ": not even emptied";
+    }
+    EXPECT_EQ(_wfopen(u"\\temp\\hard.txt", u"w"), nullptr);
+    FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(_wfreopen(u"\\temp\\hard.txt", u"w+", stream), nullptr);
+    std::fclose(stream);
+
+    FILE* f = ce::fopen("\\temp\\hard.txt", "rb");
+    ASSERT_NE(f, nullptr) << "reads may reach it";
+    std::fclose(f);
+
+    // Replacing the name leaves the other name's file alone.
+    writeHostFile(root / "temp" / "fresh", "new");
+    EXPECT_EQ(ce::rename("\\temp\\fresh", "\\temp\\hard.txt"), 0);
+    EXPECT_EQ(readHostFile(root / "temp" / "hard.txt"), "new");
+    f = ce::fopen("\\temp\\hard.txt", "wb");
+    ASSERT_NE(f, nullptr) << "a file of one name is written as before";
+    std::fclose(f);
+    EXPECT_EQ(readHostFile(root / "temp" / "hard.txt"), "");
+    EXPECT_EQ(readHostFile(outside), "precious");
+}
+
 TEST_F(DeviceFiles, RenameReplacesMoveRefusesAnExistingTarget) {
     writeHostFile(root / "temp" / "a", "A");
     writeHostFile(root / "temp" / "b", "B");

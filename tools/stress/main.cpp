@@ -38,7 +38,7 @@ class Cell : public Object {
 public:
     static constexpr uint16_t kClassId = ClassId::TNLibPlayer;
     Cell(int64_t value, Cell* next) : Object(kClassId), next(next), value(value) {}
-    TV_REFERENCE_FIELDS(Cell, &self->next)
+    TV_REFERENCE_FIELDS(Cell, next)
     Cell* next;
     int64_t value;
 };
@@ -48,7 +48,7 @@ class Shared : public Object {
 public:
     static constexpr uint16_t kClassId = ClassId::cObject;
     Shared() : Object(kClassId) {}
-    TV_REFERENCE_FIELDS(Shared, &self->queue, &self->counterLock)
+    TV_REFERENCE_FIELDS(Shared, queue, counterLock)
     ObjectArray* queue = nullptr;  // kQueueSize cells, guarded by this object's monitor
     Object* counterLock = nullptr;
     int32_t head = 0;
@@ -155,7 +155,7 @@ void consume(Shared* shared) {
 class StressThread : public java_lang_Thread {
 public:
     explicit StressThread(int index) : java_lang_Thread(kClassId, nullptr), index(index) {}
-    TV_REFERENCE_FIELDS(StressThread, &self->target)
+    TV_REFERENCE_FIELDS(StressThread, target)
 
     void run() override {
         Shared* shared = g_statics.s_shared;

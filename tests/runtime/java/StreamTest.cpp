@@ -273,7 +273,7 @@ TV_STATIC_RUN(ClassId::NetloreMessage, g_audit, &AuditStatics::s_outer);
 class AuditTask : public java_util_TimerTask {
 public:
     void run() override {}
-    TV_REFERENCE_FIELDS(AuditTask, &self->lock)
+    TV_REFERENCE_FIELDS(AuditTask, lock)
 };
 
 struct AuditedField {

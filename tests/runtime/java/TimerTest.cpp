@@ -41,7 +41,7 @@ public:
         if (done == cancelOnRun) cancelResult = cancel();
         if (done == raiseOnRun) throwNew(ClassId::java_lang_RuntimeException);
     }
-    TV_REFERENCE_FIELDS(RecordingTask, &self->lock)
+    TV_REFERENCE_FIELDS(RecordingTask, lock)
 
     char name;
     std::atomic<int> runs{0};
@@ -275,6 +275,41 @@ TEST_F(TimerTest, IdleThreadEndsAfterThirtySecondsAndSchedStartsAnother) {
     EXPECT_GE(task->times[0], scheduled + 5000);
     EXPECT_LE(task->times[0], now());
     EXPECT_GE(task->ranAt[0], task->times[0]) << "not before its time";
+    finish(timer);
+}
+
+// With the tick count 300 ms before its 32-bit wrap, every kind of task
+// goes on running after the wrap.
+TEST_F(TimerTest, TasksGoOnAfterTheTickCountWraps) {
+    WinceSetClock(0xFFFFFFFFu - 299, 1);
+    auto* timer = newObject<java_util_Timer>();
+    struct Case {
+        const char* what;
+        void (*schedule)(java_util_Timer*, java_util_TimerTask*);
+        int runs;  // the last of them falls after the wrap
+    };
+    const Case cases[] = {
+        {"one-shot", [](java_util_Timer* t, java_util_TimerTask* task) { t->schedule(task, int64_t(500)); }, 1},
+        {"fixed delay",
+         [](java_util_Timer* t, java_util_TimerTask* task) { t->schedule(task, int64_t(0), int64_t(100)); }, 8},
+        {"fixed rate",
+         [](java_util_Timer* t, java_util_TimerTask* task) {
+             t->scheduleAtFixedRate(task, int64_t(0), int64_t(100));
+         },
+         8},
+    };
+    RecordingTask* tasks[3];
+    for (int i = 0; i < 3; ++i) {
+        tasks[i] = newObject<RecordingTask>();
+        cases[i].schedule(timer, tasks[i]);
+        EXPECT_EQ(takePending(), "") << cases[i].what;
+    }
+    for (int i = 0; i < 3; ++i) {
+        RecordingTask* task = tasks[i];
+        const int runs = cases[i].runs;
+        EXPECT_TRUE(waitFor([task, runs] { return task->runs >= runs; })) << cases[i].what;
+        EXPECT_LT(task->ranAt[runs - 1], 0x80000000) << cases[i].what << " ran after the wrap";
+    }
     finish(timer);
 }
 
