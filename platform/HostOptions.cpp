@@ -65,9 +65,14 @@ struct Event {
     int line;
 };
 
+// Frame events and time events wait each for their own condition: a frame
+// count that cannot come (no frames while suspended) holds back only later
+// frame events. Within each kind the file order holds.
 struct Script {
-    std::vector<Event> events;
-    size_t next = 0;
+    std::vector<Event> frameEvents;
+    std::vector<Event> msEvents;
+    size_t nextFrame = 0;
+    size_t nextMs = 0;
     DWORD startTick = 0;
     bool started = false;
 };
@@ -295,7 +300,7 @@ bool parseHostScript(const std::string& text, std::string& error) {
             error = where + e.words[0] + ": " + why;
             return false;
         }
-        script.events.push_back(std::move(e));
+        (e.trigger == Trigger::Frame ? script.frameEvents : script.msEvents).push_back(std::move(e));
     }
     g_script = std::move(script);
     return true;
@@ -318,12 +323,16 @@ void runHostScript() {
         s.startTick = GetTickCount();
         s.started = true;
     }
-    while (s.next < s.events.size()) {
-        const Event& e = s.events[s.next];
-        const bool due = e.trigger == Trigger::Frame ? WinceHostPresentCount() >= uint64_t(e.at)
-                                                     : long(GetTickCount() - s.startTick) >= e.at;
-        if (!due) return;
-        ++s.next;
+    for (;;) {
+        const Event* frame = s.nextFrame < s.frameEvents.size() ? &s.frameEvents[s.nextFrame] : nullptr;
+        const Event* ms = s.nextMs < s.msEvents.size() ? &s.msEvents[s.nextMs] : nullptr;
+        if (frame != nullptr && WinceHostPresentCount() < uint64_t(frame->at)) frame = nullptr;
+        if (ms != nullptr && long(GetTickCount() - s.startTick) < ms->at) ms = nullptr;
+        if (frame == nullptr && ms == nullptr) return;
+        // Both due: the earlier line first.
+        const bool takeFrame = frame != nullptr && (ms == nullptr || frame->line < ms->line);
+        const Event& e = takeFrame ? *frame : *ms;
+        ++(takeFrame ? s.nextFrame : s.nextMs);
         std::string action;
         for (const std::string& word : e.words) action += (action.empty() ? "" : " ") + word;
         DebugPrintf("host script: line %d: %s", e.line, action.c_str());
@@ -331,7 +340,9 @@ void runHostScript() {
     }
 }
 
-bool hostScriptDone() { return g_script.next >= g_script.events.size(); }
+bool hostScriptDone() {
+    return g_script.nextFrame >= g_script.frameEvents.size() && g_script.nextMs >= g_script.msEvents.size();
+}
 
 int runHostProgram(int argc, char** argv, MidletFactory factory) {
     HostOptions options;

@@ -35,7 +35,9 @@ int runHostProgram(int argc, char** argv, MidletFactory factory);
 // ---- the host script ----
 // One event per line: "frame N ACTION" (once N frames have been presented)
 // or "ms N ACTION" (N ms of the device clock after start); "#" starts a
-// comment. Events run in file order. Actions, pen positions in device
+// comment. Frame events and time events each run once their own condition
+// holds, in file order within each kind (a frame event that cannot come
+// holds back only later frame events). Actions, pen positions in device
 // (portrait 480 x 640) pixels:
 //   keydown VK | keyup VK | key VK   (VK a decimal virtual key; "ime" after
 //                                     it sends it through the input method)

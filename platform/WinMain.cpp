@@ -162,16 +162,17 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show
     WindowState& w = g_windowState;
     GetAppDirectory(w.m_programFolder);
 
+    // The running instance's log stays as it is: a second instance only
+    // raises it.
+    if (HWND other = FindWindowW(kWindowClass, kWindowTitle)) {
+        SetForegroundWindow(other);
+        return 0;
+    }
+
     if (w.m_logging != 0) {
         std::u16string path(w.m_programFolder);
         path += u"log.txt";
         OpenLogFile(path.c_str());
-    }
-
-    if (HWND other = FindWindowW(kWindowClass, kWindowTitle)) {
-        SetForegroundWindow(other);
-        CloseLogFile();
-        return 0;
     }
 
     std::set_new_handler(outOfStoreHandler);

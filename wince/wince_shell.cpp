@@ -1,4 +1,5 @@
-// The message box, the main window's foreground state and the browser start.
+// The message box, the main window's foreground state, the input panel and
+// the browser start.
 #include "wince/wince_shell.h"
 
 #include <atomic>
@@ -68,6 +69,23 @@ bool g_foreground = true;
 bool g_iconic = false;
 std::atomic<WinceWindowListener> g_windowListener{nullptr};
 
+// The input panel and its button (under g_windowLock).
+HWND__ g_inputPanel{};
+HWND__ g_inputPanelButton{};
+bool g_inputPanelOpen = false;
+bool g_inputPanelShown = false;
+bool g_inputPanelButtonShown = false;
+
+bool equalsIgnoreCase(LPCWSTR a, const char16_t* b) {
+    for (; *a != 0 && *b != 0; ++a, ++b) {
+        char16_t x = *a, y = *b;
+        if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
 void notifyWindow(bool foreground) {
     if (WinceWindowListener listener = g_windowListener.load()) listener(foreground);
 }
@@ -83,8 +101,16 @@ HWND GetForegroundWindow() {
 }
 
 BOOL ShowWindow(HWND window, int command) {
-    if (window != &g_mainWindow) return FALSE;
     bool front = !(command == SW_MINIMIZE || command == SW_HIDE);
+    if (window == &g_inputPanel || window == &g_inputPanelButton) {
+        std::lock_guard<std::mutex> lock(g_windowLock);
+        if (!g_inputPanelOpen) return FALSE;
+        bool& shown = window == &g_inputPanel ? g_inputPanelShown : g_inputPanelButtonShown;
+        const bool wasVisible = shown;
+        shown = front;
+        return wasVisible ? TRUE : FALSE;
+    }
+    if (window != &g_mainWindow) return FALSE;
     bool wasVisible;
     {
         std::lock_guard<std::mutex> lock(g_windowLock);
@@ -106,6 +132,27 @@ BOOL SetForegroundWindow(HWND window) {
     }
     notifyWindow(true);
     return TRUE;
+}
+
+HWND WinceInputPanelWindow(LPCWSTR className, LPCWSTR title) {
+    if (className == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(g_windowLock);
+    if (!g_inputPanelOpen) return nullptr;
+    if (equalsIgnoreCase(className, u"SipWndClass") && (title == nullptr || title[0] == 0)) return &g_inputPanel;
+    if (equalsIgnoreCase(className, u"MS_SIPBUTTON")) return &g_inputPanelButton;
+    return nullptr;
+}
+
+void WinceHostSetInputPanel(bool open) {
+    std::lock_guard<std::mutex> lock(g_windowLock);
+    g_inputPanelOpen = open;
+    g_inputPanelShown = open;
+    g_inputPanelButtonShown = open;
+}
+
+bool WinceHostInputPanelShown() {
+    std::lock_guard<std::mutex> lock(g_windowLock);
+    return g_inputPanelShown || g_inputPanelButtonShown;
 }
 
 BOOL IsIconic(HWND window) {

@@ -1,5 +1,5 @@
-// Shell calls: the message box, the main window's foreground state and
-// starting the browser.
+// Shell calls: the message box, the main window's foreground state, the
+// input panel and starting the browser.
 //
 // MessageBoxW hands the question to a presenter that the program's shell
 // installs (it shows an SDL message box on the start-up thread while the
@@ -44,7 +44,11 @@ constexpr int SW_RESTORE = 9;
 // The main window while it is in front, else null.
 HWND GetForegroundWindow();
 // SW_MINIMIZE and SW_HIDE put the main window in the background; the
-// others restore it. FALSE for any other window.
+// others restore it. FALSE for any other window. Once the window exists
+// (wince_window.h), leaving or regaining the front takes or gives back its
+// focus: WM_ACTIVATE and WM_KILLFOCUS or WM_SETFOCUS go to its procedure,
+// at once on the window's thread; a call from another thread returns once
+// the window's thread has carried it out, as for a sent message.
 BOOL ShowWindow(HWND window, int command);
 // Brings the main window back to the front (restored); FALSE for others.
 // The handle's lowest bit is ignored (the start-up steps set it).
@@ -83,6 +87,15 @@ HWND WinceMainWindow();
 // in front now (so the shell can minimise or raise its real window).
 using WinceWindowListener = void (*)(bool foreground);
 void WinceSetWindowListener(WinceWindowListener listener);
+// The input panel (class "SipWndClass", empty title) and its button (class
+// "MS_SIPBUTTON") exist while the user has the panel open: the host opens
+// (both shown) or closes it. FindWindowW then finds them (through
+// WinceInputPanelWindow: null while closed) and ShowWindow shows or hides
+// each.
+void WinceHostSetInputPanel(bool open);
+// Whether the panel or its button is shown.
+bool WinceHostInputPanelShown();
+HWND WinceInputPanelWindow(LPCWSTR className, LPCWSTR title);
 // Headless: links go to the device root's "opened-links.txt" (default true
 // until the shell says otherwise).
 void WinceSetShellHeadless(bool headless);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_set>
 
 #include <fcntl.h>
@@ -58,9 +59,18 @@ struct WindowClass {
     WNDPROC proc;
 };
 
+// A queue entry: a posted message; a focus change the system announces
+// (WM_ACTIVATE and WM_SETFOCUS or WM_KILLFOCUS once it is taken, unless the
+// procedure already knows that focus); or a change of the window's state
+// asked by another thread, which the window's thread carries out in turn,
+// as a sent message.
 struct Queued {
+    enum class Kind { Message, Focus, Change };
     MSG msg;
     UINT realKey;
+    Kind kind = Kind::Message;
+    bool front = false;   // Focus: gained; Change: brought to the front
+    uint64_t ticket = 0;  // Change: its number
 };
 
 std::mutex g_lock;  // classes, window, queue, device state
@@ -75,6 +85,18 @@ std::deque<Queued> g_queue;
 bool g_quitPosted = false;
 int g_quitCode = 0;
 std::atomic<UINT> g_currentRealKey{0};
+
+// Focus as the window procedure was last told it, and the thread that runs
+// the window (the one that created it). A window state change made on that
+// thread sends the focus messages at once; one made on another thread waits
+// until the window's thread has carried it out.
+bool g_focusTold = false;
+std::thread::id g_windowThread;
+uint64_t g_changesQueued = 0;
+uint64_t g_changesDone = 0;
+std::condition_variable g_changeSignal;
+thread_local bool t_carryingOutChange = false;
+constexpr auto kChangeWait = std::chrono::seconds(10);
 
 WinceHostOptions g_options;
 std::atomic<bool> g_ddrawAvailable{true};
@@ -97,19 +119,80 @@ std::atomic<unsigned> g_raiseCount{0};
 
 HWND mainWindow() { return WinceMainWindow(); }
 
+Queued messageEntry(UINT message, WPARAM wParam, LPARAM lParam, UINT realKey) {
+    Queued q{};
+    q.msg.hwnd = mainWindow();
+    q.msg.message = message;
+    q.msg.wParam = wParam;
+    q.msg.lParam = lParam;
+    q.msg.time = GetTickCount();
+    q.realKey = realKey;
+    return q;
+}
+
 void postLocked(UINT message, WPARAM wParam, LPARAM lParam, UINT realKey) {
-    MSG msg{};
-    msg.hwnd = mainWindow();
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    msg.time = GetTickCount();
-    g_queue.push_back(Queued{msg, realKey});
+    g_queue.push_back(messageEntry(message, wParam, lParam, realKey));
 }
 
 void post(UINT message, WPARAM wParam, LPARAM lParam, UINT realKey = 0) {
     std::lock_guard<std::mutex> lock(g_lock);
     if (g_windowExists) postLocked(message, wParam, lParam, realKey);
+}
+
+void postFocusLocked(bool gained) {
+    Queued q{};
+    q.kind = Queued::Kind::Focus;
+    q.front = gained;
+    g_queue.push_back(q);
+}
+
+// On the window's thread: tells the procedure of a focus it does not know yet.
+void tellFocus(bool gained) {
+    WNDPROC proc;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (!g_windowExists || g_focusTold == gained) return;
+        g_focusTold = gained;
+        proc = g_windowProc;
+    }
+    HWND window = WinceMainWindow();
+    proc(window, WM_ACTIVATE, gained ? WA_ACTIVE : WA_INACTIVE, 0);
+    proc(window, gained ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+}
+
+// Another thread's change of the window's state: queued for the window's
+// thread; the caller waits (in a blocking region) until it is carried out.
+void changeOnWindowThread(bool front) {
+    uint64_t ticket;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (!g_windowExists) return;
+        Queued q{};
+        q.kind = Queued::Kind::Change;
+        q.front = front;
+        q.ticket = ticket = ++g_changesQueued;
+        g_queue.push_back(q);
+    }
+    WinceBlockingEnter();
+    {
+        std::unique_lock<std::mutex> lock(g_lock);
+        if (!g_changeSignal.wait_for(lock, kChangeWait, [&] { return g_changesDone >= ticket || !g_windowExists; }))
+            std::fprintf(stderr, "ShowWindow: the window's thread has not taken the change yet\n");
+    }
+    WinceBlockingLeave();
+}
+
+// Carries out a queued change on the window's thread.
+void carryOut(const Queued& change) {
+    t_carryingOutChange = true;
+    if (change.front)
+        SetForegroundWindow(WinceMainWindow());
+    else
+        ShowWindow(WinceMainWindow(), SW_MINIMIZE);
+    t_carryingOutChange = false;
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (g_changesDone < change.ticket) g_changesDone = change.ticket;
+    g_changeSignal.notify_all();
 }
 
 LPARAM penParam(int x, int y) { return LPARAM((uint32_t(uint16_t(y)) << 16) | uint16_t(x)); }
@@ -188,18 +271,27 @@ void askOtherInstanceToRaise() {
     ::close(fd);
 }
 
-// The shell's window calls report foreground changes here.
+// The shell's window calls report foreground changes here. Minimising the
+// window takes its focus and bringing it to the front gives it back, in
+// headless and windowed mode alike.
 void onForeground(bool foreground) {
-    bool forward;
+    bool forward, exists, own;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         forward = !g_windowExists && g_otherInstance;
+        exists = g_windowExists;
+        own = t_carryingOutChange || g_windowThread == std::this_thread::get_id();
     }
     if (forward) {
         if (foreground) askOtherInstanceToRaise();
         return;
     }
     wince_window_host::viewForegroundWanted(foreground);
+    if (!exists) return;
+    if (own)
+        tellFocus(foreground);
+    else
+        changeOnWindowThread(foreground);
 }
 
 // ---- power queues --------------------------------------------------------------------------
@@ -272,6 +364,8 @@ HWND CreateWindowW(LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, 
         g_windowRect = RECT{x, y, x + width, y + height};
         g_queue.clear();
         g_quitPosted = false;
+        g_focusTold = false;
+        g_windowThread = std::this_thread::get_id();
         takeInstanceLock(g_windowClass, g_windowTitle);
     }
     WinceSetWindowListener(onForeground);
@@ -282,11 +376,8 @@ HWND CreateWindowW(LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, 
         releaseInstanceLock();
         return nullptr;
     }
-    if (style & WS_VISIBLE) {
-        SetForegroundWindow(window);
-        proc(window, WM_ACTIVATE, WA_ACTIVE, 0);
-        proc(window, WM_SETFOCUS, 0, 0);
-    }
+    // Activation and focus come with the window's first time in front.
+    if (style & WS_VISIBLE) SetForegroundWindow(window);
     return window;
 }
 
@@ -300,9 +391,24 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (msg == nullptr) return FALSE;
-    std::lock_guard<std::mutex> lock(g_lock);
-    if (!g_queue.empty()) {
+    std::unique_lock<std::mutex> lock(g_lock);
+    while (!g_queue.empty()) {
         Queued q = g_queue.front();
+        if (q.kind == Queued::Kind::Change) {
+            g_queue.pop_front();
+            lock.unlock();
+            carryOut(q);
+            lock.lock();
+            continue;
+        }
+        if (q.kind == Queued::Kind::Focus) {
+            g_queue.pop_front();
+            if (q.front == g_focusTold) continue;
+            g_focusTold = q.front;
+            g_queue.push_front(messageEntry(q.front ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0, 0));
+            g_queue.push_front(messageEntry(WM_ACTIVATE, q.front ? WA_ACTIVE : WA_INACTIVE, 0, 0));
+            continue;
+        }
         if (removeFlags & PM_REMOVE) g_queue.pop_front();
         *msg = q.msg;
         g_currentRealKey = q.realKey;
@@ -355,6 +461,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR title) {
+    if (HWND panel = WinceInputPanelWindow(className, title)) return panel;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         if (g_windowExists && (className == nullptr || equalsIgnoreCase(g_windowClass, className)) &&
@@ -652,9 +759,7 @@ void WinceHostInjectDrag(int x0, int y0, int x1, int y1, int steps) {
 
 void WinceHostInjectFocus(bool gained) {
     std::lock_guard<std::mutex> lock(g_lock);
-    if (!g_windowExists) return;
-    postLocked(WM_ACTIVATE, gained ? WA_ACTIVE : WA_INACTIVE, 0, 0);
-    postLocked(gained ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0, 0);
+    if (g_windowExists) postFocusLocked(gained);
 }
 
 void WinceHostInjectPower(DWORD flags) {
@@ -716,6 +821,10 @@ void WinceHostShutdown() {
     g_otherInstance = false;
     g_classes.clear();
     g_queue.clear();
+    g_focusTold = false;
+    g_windowThread = std::thread::id();
+    g_changesDone = g_changesQueued;
+    g_changeSignal.notify_all();
     g_quitPosted = false;
     g_currentRealKey = 0;
     g_sentKeys.clear();
@@ -730,6 +839,7 @@ void WinceHostShutdown() {
     g_queues.clear();
     g_powerSignal.notify_all();
     g_raiseCount = 0;
+    WinceHostSetInputPanel(false);
     g_options = WinceHostOptions{};
     g_ddrawAvailable = true;
     SetForegroundWindow(mainWindow());  // the shell's state: in front again

@@ -192,8 +192,9 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 // The main window, when its class and title (either may be null: any)
 // match; a window of another process that holds the single-instance lock
-// with that class and title; else null (also for "HHTaskBar",
-// "SipWndClass" and "MS_SIPBUTTON", which this device lacks).
+// with that class and title; the input panel ("SipWndClass") and its button
+// ("MS_SIPBUTTON") while it is open (wince_shell.h); else null (also for
+// "HHTaskBar", which this device lacks).
 // SetForegroundWindow on the other process's window asks it to come to the
 // front (it does so in its next WinceHostPump).
 HWND FindWindowW(LPCWSTR className, LPCWSTR title);
@@ -412,7 +413,8 @@ void WinceHostInjectPenUp(int x, int y);
 void WinceHostInjectTap(int x, int y);
 void WinceHostInjectDrag(int x0, int y0, int x1, int y1, int steps);
 // Focus: lost posts WM_ACTIVATE (WA_INACTIVE) and WM_KILLFOCUS; gained posts
-// WM_ACTIVATE (WA_ACTIVE) and WM_SETFOCUS.
+// WM_ACTIVATE (WA_ACTIVE) and WM_SETFOCUS; both are left out when, once
+// taken from the queue, the procedure already has that focus.
 void WinceHostInjectFocus(bool gained);
 // A power transition (POWER_STATE_* flags) to every registered queue;
 // POWER_STATE_ON after a suspend also marks DirectDraw surfaces lost.

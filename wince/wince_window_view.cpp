@@ -280,7 +280,6 @@ struct Sdl {
     uint64_t shownPresents = ~uint64_t(0);
     uint64_t shownOverlays = ~uint64_t(0);
     bool penDown = false;
-    bool focused = true;
     std::vector<uint32_t> view;
 };
 
@@ -336,12 +335,6 @@ void penEvent(UINT message, int viewX, int viewY) {
     wince_window_host::postMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, penParam(x, y), 0);
 }
 
-void focusEvent(bool gained) {
-    if (g_sdl.focused == gained) return;
-    g_sdl.focused = gained;
-    WinceHostInjectFocus(gained);
-}
-
 void handleEvent(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
@@ -349,8 +342,9 @@ void handleEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) WinceHostInjectClose();
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focusEvent(true);
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusEvent(false);
+            // A focus the window procedure already knows is not told again.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) WinceHostInjectFocus(true);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) WinceHostInjectFocus(false);
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) g_sdl.shownOverlays = ~uint64_t(0);
             break;
         case SDL_KEYDOWN:
@@ -601,7 +595,6 @@ uint64_t WinceHostPresentCount() { return g_presents.load(); }
 BOOL WinceHostPump() {
     if (wince_window_host::takeRaiseRequest()) {
         if (GetForegroundWindow() != WinceMainWindow()) {
-            g_sdl.focused = true;
             WinceHostInjectFocus(true);
         } else {
             g_foregroundWish = 1;

@@ -32,7 +32,9 @@ inline void put32(std::vector<uint8_t>& b, uint32_t v) {
     put16(b, v & 0xFFFF);
     put16(b, v >> 16);
 }
-inline void putId(std::vector<uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+inline void putId(std::vector<uint8_t>& b, const char* id) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(id[i]));
+}
 
 // Noise without a silent frame, so the first captured sound marks the start.
 inline std::vector<int16_t> noise(size_t frames, int channels, uint32_t seed) {

@@ -51,7 +51,9 @@ TEST(ParseConnectionURL, SplitsThePieces) {
         EXPECT_EQ(u.port, c.port) << c.url;
         EXPECT_EQ(narrow(u.path), c.path) << c.url;
         EXPECT_EQ(u.query.has_value(), c.query != nullptr) << c.url;
-        if (c.query != nullptr && u.query) EXPECT_EQ(narrow(*u.query), c.query) << c.url;
+        if (c.query != nullptr && u.query) {
+            EXPECT_EQ(narrow(*u.query), c.query) << c.url;
+        }
         EXPECT_FALSE(u.ref.has_value());
     }
     ConnectionURL u;
@@ -127,6 +129,10 @@ TEST_F(NetHttpTest, TheServerSeesTheRequestAsSpecified) {
     EXPECT_EQ(seen.substr(0, seen.find('\n')), "GET /echo/list?x=1:2 HTTP/1.0");
     EXPECT_NE(seen.find("User-Agent: CeHttp\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("Accept: text/x-game\n"), std::string::npos) << seen;
+    // The Accept property goes out as the accepted type only, not again among the extra headers.
+    size_t accepts = 0;
+    for (size_t at = seen.find("\nAccept:"); at != std::string::npos; at = seen.find("\nAccept:", at + 1)) ++accepts;
+    EXPECT_EQ(accepts, 1u) << seen;
     // Extra headers one per line, in name order ignoring case.
     EXPECT_NE(seen.find("X-Code: 42\nX-Game: Quill moor\n"), std::string::npos) << seen;
     EXPECT_EQ(h->getResponseCode(), 200);

@@ -200,6 +200,8 @@ TEST_F(ShellEndToEndTest, StartupFailsWithoutTheDataArchive) {
     RunResult r = run("");
     EXPECT_EQ(r.code, 255) << r.log;  // -1
     EXPECT_EQ(r.count("midlet startApp"), 0);
+    EXPECT_NE(r.log.find("could not be initialised (device root " + root.string() + ")"), std::string::npos)
+        << r.log;
 }
 
 TEST_F(ShellEndToEndTest, BadScriptOrOptionIsRefusedBeforeStart) {
@@ -298,6 +300,27 @@ TEST_F(ShellEndToEndTest, SecondInstanceRaisesTheFirstAndExitsZero) {
     EXPECT_EQ(first.count("raise requests 1"), 1) << first.log;
 }
 
+// A second instance with logging on finds the first before it opens a log:
+// the running instance's log.txt is left whole.
+TEST_F(ShellEndToEndTest, SecondInstanceLeavesTheRunningLogAlone) {
+    const fs::path log = appFolder() / "log.txt";
+    RunResult first;
+    std::thread runner([&] { first = run("ms 4000 close\n", "--log"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string command = "timeout 60 '" SHELL_TEST_APP "' --headless --log --root '" + root.string() +
+                                "' > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    runner.join();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(first.code, 0);
+    std::ifstream in(log, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("\nInitInstance: SHFullscreen returned 1.\n", 0), 0u) << text;
+    EXPECT_EQ(text.find('\0'), std::string::npos) << "no part of the log was emptied";
+    EXPECT_NE(text.find("raise requests 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("midlet destroyApp 1"), std::string::npos);
+}
+
 TEST_F(ShellEndToEndTest, LoggingRecreatesLogTxt) {
     const fs::path log = appFolder() / "log.txt";
     RunResult r = run("frame 2 close\n");
@@ -387,6 +410,37 @@ TEST_F(ShellEndToEndTest, PlatformRequestRecordsTheLinkOnYesAndComesBackOnNo) {
     EXPECT_FALSE(fs::exists(links));
 
     EXPECT_EQ(run("", "--answer maybe").code, 2);
+}
+
+// Minimising the window for the question takes its focus, headless as in a
+// window: the game is paused before the question; No brings it back at once,
+// after Yes it comes back with the next focus gain.
+TEST_F(ShellEndToEndTest, PlatformRequestPausesTheGameWhileTheWindowIsAway) {
+    const std::string link = "--open-link 'https://example.com/promo'";
+    RunResult yes = run("ms 2500 focus gained\nms 3500 close\n", link + " --answer yes");
+    ASSERT_EQ(yes.code, 0) << yes.log;
+    const int asked = yes.lineOf("MessageBoxW: ");
+    ASSERT_GE(asked, 0) << yes.log;
+    EXPECT_EQ(yes.count("midlet pauseApp"), 1) << yes.log;
+    EXPECT_EQ(yes.count("canvas hideNotify"), 1);
+    EXPECT_LT(yes.lineOf("midlet pauseApp"), asked);
+    EXPECT_LT(yes.lineOf("canvas hideNotify"), asked);
+    EXPECT_EQ(yes.count("platformRequest 0 in front 0"), 1);
+    const int gained = yes.lineOf("host script: line 1: focus gained");
+    ASSERT_GT(gained, asked);
+    EXPECT_GT(yes.lineOf("midlet startApp", gained), gained) << yes.log;
+    EXPECT_EQ(yes.lineOf("midlet startApp", asked), yes.lineOf("midlet startApp", gained)) << "paused until then";
+    EXPECT_GT(yes.lineOf("canvas showNotify", gained), gained);
+
+    RunResult no = run("ms 2500 close\n", link + " --answer no");
+    ASSERT_EQ(no.code, 0) << no.log;
+    const int answered = no.lineOf("MessageBoxW: ");
+    ASSERT_GE(answered, 0) << no.log;
+    EXPECT_EQ(no.count("midlet pauseApp"), 1) << no.log;
+    EXPECT_LT(no.lineOf("midlet pauseApp"), answered);
+    EXPECT_GT(no.lineOf("midlet startApp", answered), answered);
+    EXPECT_GT(no.lineOf("canvas showNotify", answered), answered);
+    EXPECT_EQ(no.count("platformRequest 0 in front 1"), 1);
 }
 
 // While a request waits, the start-up thread shows the wait indicator's dots

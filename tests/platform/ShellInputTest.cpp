@@ -159,6 +159,29 @@ TEST_F(ShellInputTest, PenIsScaledOnSmallerScreens) {
     EXPECT_EQ(y, 5);
 }
 
+TEST(ShellPenScaleTest, RoundsHalfUpAfterScaling) {
+    struct Case {
+        float scaleX, scaleY;
+        int x, y;
+        int expectedX, expectedY;
+    } cases[] = {
+        {1.5f, 1.5f, 1, 3, 2, 5},      // 1.5 and 4.5 round up
+        {1.5f, 1.5f, 2, 5, 3, 8},      // 3.0 stays, 7.5 rounds up
+        {0.75f, 1.0f, -1, 7, -1, 7},   // -0.75 rounds down to -1; a scale of 1 leaves y
+        {1.0f, 0.75f, 9, -3, 9, -2},   // -2.25 rounds to -2
+        {2.0f, 2.0f, 120, 160, 240, 320},
+    };
+    for (const Case& c : cases) {
+        g_windowState.m_pointerScaleX = c.scaleX;
+        g_windowState.m_pointerScaleY = c.scaleY;
+        int x = c.x, y = c.y;
+        ScalePointer(x, y);
+        EXPECT_EQ(x, c.expectedX) << c.scaleX << " x " << c.x;
+        EXPECT_EQ(y, c.expectedY) << c.scaleY << " x " << c.y;
+    }
+    g_windowState = WindowState{};
+}
+
 TEST_F(ShellInputTest, PenMovesWithoutAPressAreDropped) {
     send(WM_MOUSEMOVE, 0, at(5, 5));
     send(WM_LBUTTONDOWN, MK_LBUTTON, at(1, 2));
