@@ -12,10 +12,32 @@
 
 #include "runtime/Array.h"
 
+class String;
 class java_io_InputStream;
 class java_util_Random;
 
 struct cGameEngineStatics {
+    // ---- data packs and typed arrays (Pack.cpp) ---------------------------------
+    String* s_packName;                 // the current pack; null when none
+    java_io_InputStream* s_packStream;  // the open part; null when closed
+    int32_t s_packPos;                  // bytes the stream has given since it opened
+    int16_t s_packEntryCount;
+    int16_t s_packPartCount;
+    ShortArray* s_packPartFirst;        // first entry of each part
+    int32_t s_packPart;                 // the part of s_packOffsets and the stream
+    IntArray* s_packOffsets;            // that part's offset table
+    int32_t s_packEntryType;            // type of the entry last sought
+    bool s_packEntryPacked;
+    ByteArray* s_skipBuffer;            // 256 bytes, made on first use
+    int32_t s_bytesRead;                // bytes taken by readByte and readFully
+
+    // ---- text packs and text ids (TextPack.cpp) -----------------------------------
+    ObjectArray* s_textData;         // per table its string bytes (byte[])
+    ObjectArray* s_textOffsets;      // per table count + 1 offsets (int[])
+    IntArray* s_textCount;           // per table its number of strings
+    IntArray* s_textTableOfEntry;    // per text-pack entry the table it filled, -1
+    String* s_textEncoding;          // string-pool entry 18
+
     // ---- LZMA decoder (Lzma.cpp) ----------------------------------------------
     ByteArray* s_lzmaIn;       // the compressed stream
     int32_t s_lzmaInLength;
@@ -43,12 +65,119 @@ class cGameEngine {
 public:
     // ---- data packs and typed arrays (Pack.cpp) ---------------------------------
     //
-    // NOTE for Pack.cpp: declared here by the LZMA decoder, which reads its
-    // input with it; Pack.cpp defines it. The decoder takes an answer other
-    // than length (or a pending exception) as a failed read.
-    // Reads until length bytes are in dst[offset ..]; adds them to s_bytesRead.
+    // One current pack for the whole game, game thread only: openPack, any
+    // number of readPackEntry and readPackArray calls in any order, closePack.
+    // The stream only moves forward: a backward seek reopens the part file
+    // and reads up to the position. A pack or entry that cannot be read is
+    // logged (naming the pack and entry) and reads as null; nothing loops
+    // on a stream that has ended.
+
+    // String-pool entries of the pack names.
+    static constexpr int32_t PACK_LOCATIONS = 176;
+    static constexpr int32_t PACK_SPRITES = 178;
+    static constexpr int32_t PACK_MODULE_MAPS = 179;
+    static constexpr int32_t PACK_FONTS = 180;
+    static constexpr int32_t PACK_PORTRAITS = 182;
+    static constexpr int32_t PACK_GAMEDATA = 183;
+    static constexpr int32_t RES_SOUND_TYPES = 185;
+    static constexpr int32_t PACK_SOUNDS = 186;
+    static constexpr int32_t PACK_TEXTS = 196;
+    static constexpr int32_t PACK_MENU_IMAGE = 198;
+    static constexpr int32_t PACK_TABLES = 199;
+    static constexpr int32_t STR_PACK_PART_SUFFIX = 243;
+
+    // Makes the pack current: nothing when it already is (also after
+    // closePack); otherwise closes the current one and reads the header and
+    // part 0's offset table. A missing or malformed pack is logged and
+    // leaves no pack current.
+    static void openPack(String* name);
+    // Positions the stream at the entry's payload and sets its type and
+    // packed flag; answers the payload length, 0 for an empty entry, -1
+    // (logged) when the entry cannot be reached.
+    static int32_t seekPackEntry(int32_t entry);
+    // The payload, unpacked when packed; byte[0] for an empty entry; null
+    // (logged) when it cannot be read or unpacked.
+    static ByteArray* readPackEntry(int32_t entry);
+    // The entry as a typed array (byte[], short[], int[] or Object[]); null
+    // (logged) for an empty or unreadable entry and for a stored array that
+    // runs past its entry.
+    static Array* readPackArray(int32_t entry);
+    // Closes the stream (the pack stays current), then asks for a collection.
+    static void closePack();
+    // The next byte (0 to 255), -1 at the end of the data.
+    static int32_t readPackByte();
+    // Fills dst[offset ..] with length bytes; answers how many arrived (fewer
+    // when the stream ended or failed first).
+    static int32_t readPackBytes(ByteArray* dst, int32_t offset, int32_t length);
+    // Consumes count bytes; false when the stream ended first.
+    static bool skipPackBytes(int32_t count);
+    // Moves to an absolute position of the current part's file; false when
+    // the part cannot be reopened or ends before it.
+    static bool seekPack(int32_t position);
+    // Reads the offset table of s_packPart at the stream's position; false
+    // (logged, table null) when it is cut short or not ascending.
+    static bool readPartOffsets();
+    static java_io_InputStream* getResourceAsStream(String* name);
+
+    // Little-endian readers on any stream. readByte answers -1 at the end;
+    // the others make java_io_EOFException pending when the stream ends
+    // inside them. Exceptions of the stream stay pending for the caller.
+    static int32_t readByte(java_io_InputStream* in);
+    // 0 to 65535.
+    static int32_t readShortLE(java_io_InputStream* in);
+    static int32_t readIntLE(java_io_InputStream* in);
+    // Reads until length bytes are in dst[offset ..]; answers the count, which
+    // is below length (with java_io_EOFException pending) when a read answers
+    // 0 or -1 first. Every byte read is added to s_bytesRead.
     static int32_t readFully(java_io_InputStream* in, ByteArray* dst, int32_t offset,
                              int32_t length);
+    // A typed array; null when the stream ends or fails inside it (a failed
+    // element of a list is null and the list reads on), when it nests deeper
+    // than packformat::kMaxDepth or when no memory is left. Clears the
+    // stream's exceptions.
+    static Array* readArray(java_io_InputStream* in);
+
+    static inline String*& s_packName = cGameEngine_statics.s_packName;
+    static inline java_io_InputStream*& s_packStream = cGameEngine_statics.s_packStream;
+    static inline int32_t& s_packPos = cGameEngine_statics.s_packPos;
+    static inline int16_t& s_packEntryCount = cGameEngine_statics.s_packEntryCount;
+    static inline int16_t& s_packPartCount = cGameEngine_statics.s_packPartCount;
+    static inline ShortArray*& s_packPartFirst = cGameEngine_statics.s_packPartFirst;
+    static inline int32_t& s_packPart = cGameEngine_statics.s_packPart;
+    static inline IntArray*& s_packOffsets = cGameEngine_statics.s_packOffsets;
+    static inline int32_t& s_packEntryType = cGameEngine_statics.s_packEntryType;
+    static inline bool& s_packEntryPacked = cGameEngine_statics.s_packEntryPacked;
+    static inline ByteArray*& s_skipBuffer = cGameEngine_statics.s_skipBuffer;
+    static inline int32_t& s_bytesRead = cGameEngine_statics.s_bytesRead;
+
+    // ---- text packs and text ids (TextPack.cpp) -----------------------------------
+    //
+    // A text id is table << 11 | index (16 tables of at most 2048 strings).
+    // Texts stay encoded and are decoded by getString. Game thread only.
+
+    // A new String decoded with s_textEncoding; null for an empty text, a
+    // table that is not loaded or an index beyond its count.
+    static String* getString(int32_t textId);
+    // Frees the table the entry loaded before, then loads the entry's text
+    // pack (making the tables on first use). Entries 0 to 15 only.
+    static void loadTextPack(String* pack, int32_t entry);
+    // The same into tables that exist already (nothing is freed first);
+    // nothing before the first loadTextPack.
+    static void reloadTextPack(String* pack, int32_t entry);
+    // Parses one text pack into its table and answers the table, or -1 when
+    // the table byte, count or offsets cannot be read or are malformed (the
+    // table is then left as it was). A count above 2048 keeps the first 2048
+    // strings and skips the other offsets. limit: the most bytes the pack
+    // may take (its entry's size); a pack claiming more is malformed.
+    static int32_t readTextPack(java_io_InputStream* in, int32_t limit = 0x7FFFFFFF);
+    // Frees the table the entry loaded.
+    static void unloadTextPack(int32_t entry);
+
+    static inline ObjectArray*& s_textData = cGameEngine_statics.s_textData;
+    static inline ObjectArray*& s_textOffsets = cGameEngine_statics.s_textOffsets;
+    static inline IntArray*& s_textCount = cGameEngine_statics.s_textCount;
+    static inline IntArray*& s_textTableOfEntry = cGameEngine_statics.s_textTableOfEntry;
+    static inline String*& s_textEncoding = cGameEngine_statics.s_textEncoding;
 
     // ---- LZMA decoder (Lzma.cpp) ----------------------------------------------
     //
