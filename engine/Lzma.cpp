@@ -295,7 +295,9 @@ bool cGameEngine::lzmaDecode(int32_t probBytes, int32_t lc, int32_t lp, int32_t 
     uint32_t prevByte = 0;
     const char* error = nullptr;
 
-    while (pos < size) {
+    // A stream that has run out ends the loop: its declared size may be
+    // far more than it holds.
+    while (pos < size && !rc.extra) {
         uint32_t posState = pos & posMask;
         if (rc.bit(probs + kIsMatch + (state << 4) + posState) == 0) {
             uint16_t* lit = literalProbs + 0x300 * (((pos & literalPosMask) << lc) + (prevByte >> (8 - lc)));

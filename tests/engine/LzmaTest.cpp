@@ -512,6 +512,15 @@ TEST_F(LzmaTest, CorruptStreamsStayInsideTheBuffers) {
     EXPECT_GT(refused, runs / 2) << "most damage is caught";
 }
 
+TEST_F(LzmaTest, LargestSizeOverAShortStreamEndsWithTheStream) {
+    PacketWriter w(3, 0, 2);
+    for (int i = 0; i < 100; ++i) w.literal(uint8_t(i * 7));
+    Result r = decompress(w.entry(0x7FFFFFFF));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "stream ends before the output is full");
+    EXPECT_EQ(r.next, 0x5A);
+}
+
 TEST_F(LzmaTest, ShortReadOfTheEntryIsRefused) {
     Bytes entry = encodeAlone(randomBytes(1000, 4));
     ByteArray* data = newByteArray(int32_t(entry.size()));
