@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev curl
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
+  librsvg2-dev libcairo2-dev libimagequant-dev libfreetype-dev
   python3
 )
 
