@@ -131,10 +131,11 @@ public:
     // 0 or -1 first. Every byte read is added to s_bytesRead.
     static int32_t readFully(java_io_InputStream* in, ByteArray* dst, int32_t offset,
                              int32_t length);
-    // A typed array; null when the stream ends or fails inside it (a failed
-    // element of a list is null and the list reads on), when it nests deeper
-    // than packformat::kMaxDepth or when no memory is left. Clears the
-    // stream's exceptions.
+    // A typed array; null when the stream ends anywhere inside it, when it
+    // nests deeper than packformat::kMaxDepth or when no memory is left. An
+    // element whose read raises another exception is null and its list reads
+    // on. Clears the stream's exceptions; the stream stays right after the
+    // bytes read.
     static Array* readArray(java_io_InputStream* in);
 
     static inline String*& s_packName = cGameEngine_statics.s_packName;

@@ -48,8 +48,9 @@ constexpr int kWideLength = 8;  // header bit: the length is a u16
 constexpr int kWidthShift = 4;
 constexpr int32_t kMaxShortLength = 255;
 constexpr int32_t kMaxLength = 65535;
-// Lists nest at most this deep (the top array is depth 1): deeper data is
-// refused, so a malformed entry cannot exhaust the native stack.
+// Arrays nest at most this many levels (the top array is level 1), so a
+// list at this level is refused: a malformed entry cannot exhaust the native
+// stack.
 constexpr int kMaxDepth = 32;
 
 // ---- LZMA-packed entries ------------------------------------------------------
