@@ -277,7 +277,8 @@ bool cGameEngine::lzmaDecode(int32_t probBytes, int32_t lc, int32_t lp, int32_t 
 
     rcInit(input, inLength);
     RangeDecoder rc;
-    const uint8_t* inBegin = reinterpret_cast<const uint8_t*>(inLength > 0 ? input->data() : nullptr);
+    const uint8_t* inBegin =
+        reinterpret_cast<const uint8_t*>(inLength > 0 ? input->data() : nullptr);
     rc.next = inBegin + s_lzmaInPos;
     rc.end = inBegin + inLength;
     rc.range = s_lzmaRange;
@@ -300,7 +301,8 @@ bool cGameEngine::lzmaDecode(int32_t probBytes, int32_t lc, int32_t lp, int32_t 
     while (pos < size && !rc.extra) {
         uint32_t posState = pos & posMask;
         if (rc.bit(probs + kIsMatch + (state << 4) + posState) == 0) {
-            uint16_t* lit = literalProbs + 0x300 * (((pos & literalPosMask) << lc) + (prevByte >> (8 - lc)));
+            uint32_t context = ((pos & literalPosMask) << lc) + (prevByte >> (8 - lc));
+            uint16_t* lit = literalProbs + 0x300 * context;
             if (state >= kLiteralStates) {
                 // Right after a match: coded against the byte at the last distance.
                 prevByte = rc.literalMatched(lit, out[pos - rep0]) & 0xFF;
@@ -441,7 +443,6 @@ void cGameEngine::lzmaDecompress(java_io_InputStream* in, int32_t length) {
                 s_lzmaProbs == nullptr || s_lzmaProbs->data() == nullptr) {
                 fail("no memory for the output");
             } else {
-                s_lzmaInLength = streamLength;
                 decoded = lzmaDecode(2 * probCount, lc, lp, pb, s_lzmaIn, int32_t(size));
             }
         }

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,9 +12,12 @@
 #include "engine/GameEngine.h"
 #include "runtime/Exceptions.h"
 #include "runtime/java/Random.h"
+#include "tests/engine/EngineFixture.h"
 #include "tests/golden/GoldenFile.h"
 #include "tests/runtime/RuntimeFixture.h"
 #include "tests/runtime/StringTestSupport.h"
+#include "tools/databuild/PackWriter.h"
+#include "tools/databuild/TypedArrayWriter.h"
 
 namespace {
 
@@ -311,6 +315,80 @@ TEST_F(FixedMathTest, GetRandomStaysInItsRange) {
     E::s_random = nullptr;
     EXPECT_EQ(E::getRandom(3, 9), 3);
     EXPECT_NE(log.text().find("getRandom without a generator"), std::string::npos);
+}
+
+// The tables pack as the data builder writes it, read by loadMathTables.
+class MathTablesTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        setPoolEntry(E::PACK_TABLES, "tables");
+    }
+
+    void installTables(const std::vector<databuild::PackPart>& parts) {
+        Resources resources;
+        addPack(resources, "tables", databuild::writePack(parts));
+        installResources(resources);
+    }
+
+    static databuild::PackEntry arrayEntry(const databuild::TypedArraySource& array, bool packed = false) {
+        databuild::PackEntry e;
+        e.empty = false;
+        e.packed = packed;
+        e.payload = databuild::writeTypedArray(array);
+        return e;
+    }
+};
+
+TEST_F(MathTablesTest, DemoTablesPackGivesTheCosineTable) {
+    const auto data = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+    installTables(databuild::readPackSource("packs/tables.pack", {data}));
+    E::loadMathTables();
+    ASSERT_NE(E::s_cosTable, nullptr);
+    ASSERT_NE(E::s_mathTable2, nullptr);
+    EXPECT_EQ(E::s_cosTable->m_length, 65);
+    for (int32_t a = -300; a <= 300; ++a) {
+        uint32_t magnitude = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
+        ASSERT_EQ(E::cos(a), int32_t(std::lround(256 * std::cos(M_PI * (magnitude & 255) / 128)))) << a;
+    }
+}
+
+TEST_F(MathTablesTest, PackedTablesReadAsStoredOnes) {
+    installTables({{arrayEntry(databuild::intArray(databuild::cosineTable()), true),
+                    arrayEntry(databuild::intArray({1, 2, 3}), true)}});
+    E::loadMathTables();
+    ASSERT_NE(E::s_cosTable, nullptr);
+    EXPECT_EQ(E::cos(64), 0);
+    EXPECT_EQ(E::cos(128), -256);
+    ASSERT_NE(E::s_mathTable2, nullptr);
+    EXPECT_EQ(E::s_mathTable2->m_length, 3);
+}
+
+TEST_F(MathTablesTest, TablesOfTheWrongShapeAreLoggedAndLeftNull) {
+    databuild::TypedArraySource shorts;
+    shorts.kind = databuild::TypedArraySource::Kind::Shorts;
+    shorts.values = databuild::cosineTable();
+    struct Case {
+        const char* name;
+        databuild::TypedArraySource cosine;
+    };
+    const Case cases[] = {
+        {"a quarter cut short", databuild::intArray(std::vector<int32_t>(64, 256))},
+        {"shorts instead of ints", shorts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installTables({{arrayEntry(c.cosine), arrayEntry(shorts)}});
+        E::s_cosTable = newIntArray(65);
+        LogCapture log;
+        E::loadMathTables();
+        std::string text = log.text();
+        EXPECT_EQ(E::s_cosTable, nullptr);
+        EXPECT_EQ(E::s_mathTable2, nullptr);
+        EXPECT_NE(text.find("entry 0 of the tables pack is not an int array of 65 or more"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("entry 1 of the tables pack is not an int array"), std::string::npos) << text;
+    }
 }
 
 }  // namespace
