@@ -189,16 +189,18 @@ public:
     // of 2^31 or more, a distance beyond the bytes produced and a stream that
     // ends before the output is full are data errors.
 
-    // Reads length bytes from in with readFully and decodes them into
-    // s_lzmaOut. On any failure s_lzmaOut is null and s_lzmaError says why
-    // (the caller logs it with the pack and entry); a stream exception stays
-    // pending for the caller.
+    // Reads length bytes from in with readFully (all of them, also for an
+    // entry it then refuses, unless there is no memory for them) and decodes
+    // them into s_lzmaOut; then drops the input and models and asks for a
+    // collection. On any failure s_lzmaOut
+    // is null and s_lzmaError says why (the caller logs it with the pack and
+    // entry); a stream exception stays pending for the caller.
     static void lzmaDecompress(java_io_InputStream* in, int32_t length);
     // The decode loop over s_lzmaProbs (probBytes bytes) into s_lzmaOut
     // (outSize bytes); false, with s_lzmaError set, on a data error.
     static bool lzmaDecode(int32_t probBytes, int32_t lc, int32_t lp, int32_t pb,
                            ByteArray* input, int32_t outSize);
-    // The range decoder over s_lzmaIn's first length bytes.
+    // Starts the range decoder on input's first length bytes (s_lzmaIn).
     static void rcInit(ByteArray* input, int32_t length);
     // The next input byte; past the end 0xFF and s_lzmaExtraBytes = 1.
     static int32_t rcReadByte();
