@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,6 @@ protected:
         cut[1].resize(offset(1, 2) + 20);
         addPack(resources, "cut", cut);
         installResources(resources);
-        name = str("/pk");
     }
 
     // Offset j of part k's table in the fixture's part files.
@@ -157,10 +157,11 @@ protected:
 
     std::vector<std::vector<uint8_t>> files;
     std::vector<Expected> expected;
-    String* name = nullptr;
 };
 
 TEST_F(PackTest, ReadsEveryEntryInAnyOrderAndAfterReopening) {
+    // On the stack, so the collector sees it.
+    String* name = str("/pk");
     const std::vector<std::vector<int>> orders = {
         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
         {10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
@@ -186,6 +187,8 @@ TEST_F(PackTest, ReadsEveryEntryInAnyOrderAndAfterReopening) {
 }
 
 TEST_F(PackTest, TypeBytesAndEmptyEntries) {
+    // On the stack, so the collector sees it.
+    String* name = str("/pk");
     G::openPack(name);
     struct Case {
         int entry;
@@ -222,6 +225,8 @@ TEST_F(PackTest, TypeBytesAndEmptyEntries) {
 // position counts its bytes, so the raw entry after it reads on without a
 // reopen.
 TEST_F(PackTest, StoredArrayThenRawEntryKeepThePosition) {
+    // On the stack, so the collector sees it.
+    String* name = str("/pk");
     G::openPack(name);
     EXPECT_EQ(describe(G::readPackArray(3)), expected[3].array);
     EXPECT_EQ(G::s_packPos, G::s_packOffsets->data()[4]);
@@ -238,6 +243,8 @@ TEST_F(PackTest, StoredArrayThenRawEntryKeepThePosition) {
 
 // A packed typed array is unpacked where the one seek left the stream.
 TEST_F(PackTest, PackedArrayIsFoundWithOneSeek) {
+    // On the stack, so the collector sees it.
+    String* name = str("/pk");
     G::openPack(name);
     check(8, false);
     java_io_InputStream* stream = G::s_packStream;
@@ -253,6 +260,8 @@ TEST_F(PackTest, PackedArrayIsFoundWithOneSeek) {
 }
 
 TEST_F(PackTest, MissingPacksPartsAndEntriesReadAsNull) {
+    // On the stack, so the collector sees it.
+    String* name = str("/pk");
     std::string log = logOf([&] {
         G::openPack(str("/none"));
         EXPECT_EQ(G::s_packName, nullptr);
@@ -361,6 +370,43 @@ TEST_F(PackTest, MalformedPacksAreRefused) {
     });
     EXPECT_NE(log.find("pack \"noparts\" has no valid header"), std::string::npos) << log;
     EXPECT_NE(log.find("offset table of part 0 of pack \"desc\" is not ascending"), std::string::npos) << log;
+}
+
+// Random damage anywhere in the part files (header, offset tables, type
+// bytes, packed streams, typed arrays): every read ends, inside the buffers.
+TEST_F(PackTest, RandomDamageNeverReadsOutside) {
+    // On the stack, so the collector sees it.
+    String* name = str("/pk");
+    std::mt19937 random(1234);
+    auto install = [&](const std::vector<std::vector<uint8_t>>& parts) {
+        Resources resources;
+        addPack(resources, "pk", files);
+        addPack(resources, "rnd", parts);
+        installResources(resources);  // same names and sizes: the loaded index stays right
+    };
+    install(files);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::vector<uint8_t>> parts = files;
+        const int flips = 1 + int(random() % 4);
+        for (int i = 0; i < flips; ++i) {
+            std::vector<uint8_t>& part = parts[random() % parts.size()];
+            // Mostly the first bytes, where the tables are.
+            const size_t at = random() % 2 == 0 ? random() % std::min<size_t>(part.size(), 64) : random() % part.size();
+            part[at] = uint8_t(random());
+        }
+        install(parts);
+        logOf([&] {
+            G::openPack(name);
+            G::openPack(str("rnd"));
+            for (int n = -1; n <= 12; ++n) {
+                G::readPackEntry(n);
+                G::readPackArray(n);
+            }
+            G::readPackEntry(0);
+            G::closePack();
+        });
+        ASSERT_EQ(getPendingException(), nullptr) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // one at a time.
 #include <iconv.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,22 @@ TEST_F(TextPackTest, MalformedPacksLeaveTheTableAsItWas) {
 
     log = logOf([&] { G::loadTextPack(str("tx"), 16); });
     EXPECT_NE(log.find("cGame.loadTextPack: text pack entry 16 is outside 0 to 15"), std::string::npos) << log;
+}
+
+TEST_F(TextPackTest, RandomDamageNeverReadsOutside) {
+    std::mt19937 random(99);
+    const std::vector<uint8_t> good = textPack(6, kTexts);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int i = 0, flips = 1 + int(random() % 3); i < flips; ++i) bytes[random() % bytes.size()] = uint8_t(random());
+        bytes.resize(bytes.size() - random() % 3);
+        logOf([&] {
+            const int32_t table = G::readTextPack(streamOf(bytes), int32_t(bytes.size()));
+            if (table < 0) return;
+            for (int32_t i = -1; i <= G::s_textCount->data()[table]; ++i) G::getString(table << 11 | (i & 0x7FF));
+        });
+        ASSERT_EQ(getPendingException(), nullptr) << "round " << round;
+    }
 }
 
 }  // namespace
