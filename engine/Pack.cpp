@@ -2,12 +2,11 @@
 // and the little-endian stream readers.
 #include <string>
 
+#include "engine/EngineSupport.h"
 #include "engine/GameEngine.h"
 #include "engine/PackFormat.h"
 #include "platform/ResourceInputStream.h"
 #include "platform/log/DebugPrintf.h"
-#include "runtime/ClassRegistry.h"
-#include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
 #include "runtime/java/ByteArrayInputStream.h"
@@ -16,27 +15,18 @@
 namespace {
 
 using E = cGameEngine;
+using engine_support::dropException;
+using engine_support::usable;
 namespace pf = packformat;
 
 constexpr int32_t kSkipChunk = 256;
-
-// Clears a pending java_lang_Exception; true when anything is pending
-// (errors stay pending).
-bool dropException() {
-    java_lang_Throwable* e = getPendingException();
-    if (e == nullptr) return false;
-    if (instanceOf(e, ClassId::java_lang_Exception)) clearPendingException();
-    return true;
-}
 
 std::string packLabel() {
     return isLive(E::s_packName) ? "\"" + String::toCString(E::s_packName) + "\"" : std::string("(none)");
 }
 
-// An array with room for its elements (a length of 0 needs none).
-bool usable(Array* a) { return a != nullptr && (a->m_length == 0 || a->m_data != nullptr); }
-
-// The same for a typed array's level; no room ends the whole array.
+// An array of a typed array's level with room for its elements; no room
+// ends the whole array.
 bool roomFor(Array* a, int32_t n, bool& abort) {
     if (usable(a)) return true;
     DebugPrintf("cGame.readArray: no memory for an array of %d elements", int(n));
@@ -324,7 +314,6 @@ Array* cGameEngine::readPackArray(int32_t entry) {
         if (in == nullptr) return nullptr;
         result = readArray(in);
     } else {
-        s_bytesRead = 0;
         result = readArray(s_packStream);
         s_packPos += s_bytesRead;
         if (s_bytesRead > length) {

@@ -2,11 +2,10 @@
 // entries of a text data pack and decoded one text at a time.
 #include <cstdint>
 
+#include "engine/EngineSupport.h"
 #include "engine/GameEngine.h"
 #include "engine/PackFormat.h"
 #include "platform/log/DebugPrintf.h"
-#include "runtime/ClassRegistry.h"
-#include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
 #include "runtime/java/ByteArrayInputStream.h"
@@ -14,6 +13,8 @@
 namespace {
 
 using E = cGameEngine;
+using engine_support::dropException;
+using engine_support::usable;
 namespace pf = packformat;
 
 bool validEntry(const char* operation, int32_t entry) {
@@ -21,8 +22,6 @@ bool validEntry(const char* operation, int32_t entry) {
     DebugPrintf("%s: text pack entry %d is outside 0 to %d", operation, int(entry), int(pf::kTextTableCount - 1));
     return false;
 }
-
-bool usable(Array* a) { return a != nullptr && (a->m_length == 0 || a->m_data != nullptr); }
 
 // The four table arrays, made together on first use.
 bool makeTables() {
@@ -42,14 +41,6 @@ bool makeTables() {
     return true;
 }
 
-// Clears a pending java_lang_Exception; true when anything was pending.
-bool dropException() {
-    java_lang_Throwable* e = getPendingException();
-    if (e == nullptr) return false;
-    if (instanceOf(e, ClassId::java_lang_Exception)) clearPendingException();
-    return true;
-}
-
 // Why readTextPack refused a pack: logged with the reason, -1.
 int32_t refuse(const char* reason) {
     dropException();
@@ -57,7 +48,8 @@ int32_t refuse(const char* reason) {
     return -1;
 }
 
-// Steps 2, 4 and 5 of loading: the entry's text pack into its table.
+// Loading without the freeing: the entry's text pack into its table, and
+// the encoding when the game has set none (string-pool entry 18).
 void readTextEntry(const char* operation, String* pack, int32_t entry) {
     if (E::s_textEncoding == nullptr) E::s_textEncoding = getStringConstant(pf::kPoolTextEncoding);
     E::openPack(pack);

@@ -53,6 +53,28 @@ protected:
         const uint8_t* p = reinterpret_cast<const uint8_t*>(a->data());
         return std::vector<uint8_t>(p, p + a->m_length);
     }
+    // A typed array as text: its kind and values, lists in brackets, "null"
+    // for a missing array ("[int[1,2],null]").
+    static std::string describe(Array* a) {
+        if (a == nullptr) return "null";
+        std::string out;
+        const int32_t n = a->m_length;
+        if (a->m_classId == ClassId::ObjectArray) {
+            out = "[";
+            for (int32_t i = 0; i < n; ++i) {
+                out += (i ? "," : "") + describe(static_cast<Array*>(static_cast<ObjectArray*>(a)->data()[i]));
+            }
+            return out + "]";
+        }
+        out = a->m_classId == ClassId::ByteArray ? "byte[" : a->m_classId == ClassId::ShortArray ? "short[" : "int[";
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t v = a->m_classId == ClassId::ByteArray    ? static_cast<ByteArray*>(a)->data()[i]
+                              : a->m_classId == ClassId::ShortArray ? static_cast<ShortArray*>(a)->data()[i]
+                                                                    : static_cast<IntArray*>(a)->data()[i];
+            out += (i ? "," : "") + std::to_string(v);
+        }
+        return out + "]";
+    }
     static java_io_ByteArrayInputStream* streamOf(const std::vector<uint8_t>& bytes) {
         ByteArray* a = newByteArray(int32_t(bytes.size()));
         for (size_t i = 0; i < bytes.size(); ++i) a->data()[i] = int8_t(bytes[i]);

@@ -18,29 +18,6 @@ namespace {
 
 using G = cGameEngine;
 
-// A short text for a test pattern: the array's kind and values, lists in
-// brackets, "null" for a missing array.
-std::string describe(Array* a) {
-    if (a == nullptr) return "null";
-    std::string out;
-    const int32_t n = a->m_length;
-    if (a->m_classId == ClassId::ObjectArray) {
-        out = "[";
-        for (int32_t i = 0; i < n; ++i) {
-            out += (i ? "," : "") + describe(static_cast<Array*>(static_cast<ObjectArray*>(a)->data()[i]));
-        }
-        return out + "]";
-    }
-    out = a->m_classId == ClassId::ByteArray ? "byte[" : a->m_classId == ClassId::ShortArray ? "short[" : "int[";
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t v = a->m_classId == ClassId::ByteArray    ? static_cast<ByteArray*>(a)->data()[i]
-                    : a->m_classId == ClassId::ShortArray ? static_cast<ShortArray*>(a)->data()[i]
-                                                          : static_cast<IntArray*>(a)->data()[i];
-        out += (i ? "," : "") + std::to_string(v);
-    }
-    return out + "]";
-}
-
 std::vector<uint8_t> pattern(size_t size, uint32_t seed) {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t((i * 7 + seed) ^ (i >> 5));

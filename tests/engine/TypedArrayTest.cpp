@@ -11,27 +11,6 @@ namespace {
 
 using G = cGameEngine;
 
-std::string describe(Array* a) {
-    if (a == nullptr) return "null";
-    std::string out;
-    const int32_t n = a->m_length;
-    if (a->m_classId == ClassId::ObjectArray) {
-        out = "[";
-        for (int32_t i = 0; i < n; ++i) {
-            out += (i ? "," : "") + describe(static_cast<Array*>(static_cast<ObjectArray*>(a)->data()[i]));
-        }
-        return out + "]";
-    }
-    out = a->m_classId == ClassId::ByteArray ? "byte[" : a->m_classId == ClassId::ShortArray ? "short[" : "int[";
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t v = a->m_classId == ClassId::ByteArray    ? static_cast<ByteArray*>(a)->data()[i]
-                    : a->m_classId == ClassId::ShortArray ? static_cast<ShortArray*>(a)->data()[i]
-                                                          : static_cast<IntArray*>(a)->data()[i];
-        out += (i ? "," : "") + std::to_string(v);
-    }
-    return out + "]";
-}
-
 std::vector<uint8_t> repeated(std::vector<uint8_t> head, size_t count, uint8_t value) {
     head.insert(head.end(), count, value);
     return head;
@@ -112,7 +91,6 @@ TEST_F(TypedArrayTest, ReadsWhatTheBuilderWrites) {
     };
     for (const std::string& source : sources) {
         const databuild::TypedArraySource parsed = databuild::parseTypedArray(source, "a.arr");
-        std::string expected;
         // The expected text straight from the parsed source.
         auto text = [&](auto&& self, const databuild::TypedArraySource& s) -> std::string {
             using K = databuild::TypedArraySource::Kind;
@@ -125,7 +103,7 @@ TEST_F(TypedArrayTest, ReadsWhatTheBuilderWrites) {
             for (size_t i = 0; i < s.values.size(); ++i) out += (i ? "," : "") + std::to_string(s.values[i]);
             return out + "]";
         };
-        expected = text(text, parsed);
+        const std::string expected = text(text, parsed);
         EXPECT_EQ(describe(G::readArray(streamOf(databuild::writeTypedArray(parsed)))), expected)
             << source.substr(0, 60);
     }
