@@ -17,8 +17,8 @@ struct Command {
     const char* arguments;  // for the usage text, e.g. "PACK ENTRY"
     const char* summary;
     size_t argumentCount;
-    // Writes its result to out (log lines go to standard error); answers the
-    // exit code: 0 done, 1 nothing to show (logged).
+    // Writes its result to out; answers the exit code: 0 done, 1 nothing to
+    // show (the runtime's log says why), 2 a bad argument.
     int (*run)(const std::vector<std::string>& arguments, std::FILE* out);
 };
 
