@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -14,7 +13,6 @@
 
 #include "platform/HostOptions.h"
 #include "runtime/Application.h"
-#include "runtime/String.h"
 #include "tools/datatool/DataTool.h"
 #include "wince/wince_files.h"
 
