@@ -348,8 +348,11 @@ void ObjectManager::mark(Object* object) {
     for (;;) {
         Object* descend = nullptr;
         if (current->m_classId == ClassId::ObjectArray) {
-            auto* array = static_cast<ObjectArray*>(current);
-            Object** elements = array->data();
+            // Through the Array base: an array whose constructor is still
+            // taking its element data (and collecting for it) is not yet an
+            // ObjectArray, and has no elements.
+            auto* array = static_cast<Array*>(current);
+            Object** elements = static_cast<Object**>(array->m_data);
             int32_t length = elements != nullptr ? array->m_length : 0;
             for (; index < length; ++index) {
                 Object* child = elements[index];

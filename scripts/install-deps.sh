@@ -5,11 +5,12 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
-  libpng-dev zlib1g-dev
+  libpng-dev zlib1g-dev liblzma-dev
   libvorbisidec-dev libvorbis-dev
   libcurl4-openssl-dev curl
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
+  librsvg2-dev libcairo2-dev libimagequant-dev libfreetype-dev
   python3
 )
 

@@ -469,6 +469,20 @@ TEST_F(CollectorTest, ExhaustedObjectHeapCollectsAndTheAllocationSucceeds) {
     EXPECT_TRUE(app->m_objectHeap->Check());
 }
 
+// An array whose element data does not fit the array heap collects while its
+// constructor runs: the array, already on the stack, is marked as the array
+// it is at that moment.
+TEST_F(CollectorTest, ACollectionInsideAnArrayConstructorMarksTheArray) {
+    uint64_t before = om()->collections();
+    ObjectArray* big = newObjectArray(400000);  // 3.2 MB of references, more than the array heap
+    ASSERT_NE(big, nullptr);
+    EXPECT_GT(om()->collections(), before);
+    EXPECT_EQ(big->m_length, 400000);
+    big->data()[399999] = big;
+    EXPECT_TRUE(collectNow(om()));
+    EXPECT_TRUE(om()->isTracked(big));
+}
+
 // ---- debug reports -------------------------------------------------------------
 
 TEST_F(CollectorTest, MemoryReportCountsBlocksAndData) {

@@ -2,17 +2,19 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/PackFormat.h"
 #include "tools/databuild/ArchiveWriter.h"
 #include "tools/databuild/AtomicFile.h"
 #include "tools/databuild/DataBuildError.h"
 #include "tools/databuild/JadWriter.h"
+#include "tools/databuild/PackWriter.h"
+#include "tools/databuild/SourceText.h"
 #include "tools/databuild/StringPoolWriter.h"
 
 namespace fs = std::filesystem;
@@ -25,20 +27,8 @@ const char* const kArchiveName = "data.bar";
 
 namespace {
 
-std::vector<uint8_t> readFile(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status)) throw DataBuildError(path.string() + ": no such file");
-    if (!fs::is_regular_file(status)) throw DataBuildError(path.string() + ": not a regular file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataBuildError(path.string() + ": cannot open: " + std::strerror(errno));
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw DataBuildError(path.string() + ": read error");
-    return bytes;
-}
-
 nlohmann::json readJson(const fs::path& path) {
-    const std::vector<uint8_t> bytes = readFile(path);
+    const std::vector<uint8_t> bytes = readSourceFile(path);
     try {
         return nlohmann::json::parse(bytes.begin(), bytes.end());
     } catch (const nlohmann::json::exception& e) {
@@ -56,28 +46,26 @@ auto withSource(const fs::path& path, F&& f) {
     }
 }
 
-std::vector<uint8_t> generatePool(const fs::path& dataDir) {
+std::vector<std::string> readPool(const fs::path& dataDir) {
     const fs::path path = dataDir / "strings" / "pool.json";
     const nlohmann::json table = readJson(path);
-    return withSource(path, [&] { return writeStringPool(readPoolSource(table)); });
+    return withSource(path, [&] { return readPoolSource(table); });
+}
+
+std::string poolValue(const std::vector<std::string>& pool, int32_t index) {
+    return size_t(index) < pool.size() ? pool[size_t(index)] : std::string();
+}
+
+std::vector<uint8_t> generatePool(const fs::path& dataDir) {
+    const fs::path path = dataDir / "strings" / "pool.json";
+    const std::vector<std::string> values = readPool(dataDir);
+    return withSource(path, [&] { return writeStringPool(values); });
 }
 
 std::vector<uint8_t> generateJad(const fs::path& dataDir) {
     const fs::path path = dataDir / "app.jad.json";
     const nlohmann::json table = readJson(path);
     return withSource(path, [&] { return writeJad(readJadSource(table)); });
-}
-
-// "file:" paths stay inside the data folder: relative, without "." or "..".
-fs::path dataFilePath(const fs::path& dataDir, const std::string& relative) {
-    const fs::path rel(relative);
-    if (relative.empty() || rel.is_absolute()) throw DataBuildError("file path must be relative to the data folder");
-    for (const fs::path& part : rel) {
-        if (part == ".." || part == "." || part.empty()) {
-            throw DataBuildError("file path \"" + relative + "\" must not hold \".\" or \"..\"");
-        }
-    }
-    return dataDir / rel;
 }
 
 std::vector<uint8_t> produce(const fs::path& dataDir, const std::string& source) {
@@ -89,8 +77,8 @@ std::vector<uint8_t> produce(const fs::path& dataDir, const std::string& source)
         if (it == generators().end()) throw DataBuildError("unknown generator \"" + kind + "\"");
         return it->second(dataDir);
     }
-    if (source.starts_with(kFile)) return readFile(dataFilePath(dataDir, source.substr(kFile.size())));
-    throw DataBuildError("source \"" + source + "\" is neither generated:<kind> nor file:<path>");
+    if (source.starts_with(kFile)) return readSourceFile(dataFilePath(dataDir, source.substr(kFile.size())));
+    throw DataBuildError("source \"" + source + "\" is neither generated:<kind>, file:<path> nor pack:<path>");
 }
 
 // Creates each missing folder of root/relative with mode 0700, answering the
@@ -163,16 +151,40 @@ BuildResult DeviceRootBuilder::build() const {
 
     BuildResult result;
     ArchiveWriter archive;
+    std::optional<std::vector<std::string>> pool;  // read when a pack needs it
     for (const Listed& entry : listed) {
-        std::vector<uint8_t> bytes;
+        // A pack gives its part files: the name, then the name, the part
+        // suffix (string-pool entry 243) and the part number.
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> made;
         try {
-            bytes = produce(m_dataDir, entry.source);
+            constexpr std::string_view kPack = "pack:";
+            if (entry.source.starts_with(kPack)) {
+                if (!pool) pool = readPool(m_dataDir);
+                PackSourceContext context;
+                context.dataDir = m_dataDir;
+                context.textEncoding = poolValue(*pool, packformat::kPoolTextEncoding);
+                std::vector<std::vector<uint8_t>> files =
+                    writePack(readPackSource(entry.source.substr(kPack.size()), context));
+                const std::string suffix = poolValue(*pool, packformat::kPoolPartSuffix);
+                if (files.size() > 1 && suffix.empty()) {
+                    throw DataBuildError("the pack has part files but string-pool entry 243 (the part suffix) is empty");
+                }
+                for (size_t k = 0; k < files.size(); ++k) {
+                    made.emplace_back(k == 0 ? entry.name : entry.name + suffix + std::to_string(k), std::move(files[k]));
+                }
+            } else {
+                made.emplace_back(entry.name, produce(m_dataDir, entry.source));
+            }
         } catch (const DataBuildError& e) {
             throw DataBuildError(listPath.string() + ": resource " + quoteName(entry.name) + " (" + entry.source +
                                  "): " + e.what());
         }
-        result.resources.push_back({entry.name, entry.source, bytes.size()});
-        withSource(listPath, [&] { archive.add(entry.name, std::move(bytes)); });
+        for (size_t k = 0; k < made.size(); ++k) {
+            auto& [name, bytes] = made[k];
+            result.resources.push_back(
+                {name, k == 0 ? entry.source : entry.source + " part " + std::to_string(k), bytes.size()});
+            withSource(listPath, [&] { archive.add(name, std::move(bytes)); });
+        }
     }
     const std::vector<uint8_t> bytes = archive.build();
 

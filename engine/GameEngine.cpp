@@ -1,0 +1,21 @@
+#include "engine/GameEngine.h"
+
+#include "runtime/StaticClass.h"
+
+cGameEngineStatics cGameEngine_statics;
+// Every reference field of the run, so the collector roots it.
+TV_STATIC_RUN(ClassId::cGame, cGameEngine_statics,
+              // data packs
+              &cGameEngineStatics::s_packName, &cGameEngineStatics::s_packStream,
+              &cGameEngineStatics::s_packPartFirst, &cGameEngineStatics::s_packOffsets,
+              &cGameEngineStatics::s_skipBuffer,
+              // text packs
+              &cGameEngineStatics::s_textData, &cGameEngineStatics::s_textOffsets,
+              &cGameEngineStatics::s_textCount, &cGameEngineStatics::s_textTableOfEntry,
+              &cGameEngineStatics::s_textEncoding,
+              // LZMA decoder
+              &cGameEngineStatics::s_lzmaIn, &cGameEngineStatics::s_lzmaProbs,
+              &cGameEngineStatics::s_lzmaOut,
+              // fixed-point math and random numbers
+              &cGameEngineStatics::s_cosTable, &cGameEngineStatics::s_mathTable2,
+              &cGameEngineStatics::s_random);

@@ -1,0 +1,281 @@
+// The engine's half of the game canvas: every static member the engine gives
+// cGame. The game's cGame derives from cGameEngine, so cGame::openPack and
+// cGame::s_lzmaOut name these members.
+//
+// The statics live in one run (cGameEngineStatics, class id cGame, cleared at
+// start-up); cGameEngine names each field with a static reference member.
+// Every reference field is listed with the run in GameEngine.cpp so that the
+// collector roots it. Each source file keeps its own section below.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/Array.h"
+
+class String;
+class java_io_InputStream;
+class java_util_Random;
+
+struct cGameEngineStatics {
+    // ---- data packs and typed arrays (Pack.cpp) ---------------------------------
+    String* s_packName;                 // the current pack; null when none
+    java_io_InputStream* s_packStream;  // the open part; null when closed
+    int32_t s_packPos;                  // bytes the stream has given since it opened
+    int16_t s_packEntryCount;
+    int16_t s_packPartCount;
+    ShortArray* s_packPartFirst;        // first entry of each part
+    int32_t s_packPart;                 // the part of s_packOffsets and the stream
+    IntArray* s_packOffsets;            // that part's offset table
+    int32_t s_packEntryType;            // type of the entry last sought
+    bool s_packEntryPacked;
+    ByteArray* s_skipBuffer;            // 256 bytes, made on first use
+    int32_t s_bytesRead;                // bytes taken by readByte and readFully
+
+    // ---- text packs and text ids (TextPack.cpp) -----------------------------------
+    ObjectArray* s_textData;         // per table its string bytes (byte[])
+    ObjectArray* s_textOffsets;      // per table count + 1 offsets (int[])
+    IntArray* s_textCount;           // per table its number of strings
+    IntArray* s_textTableOfEntry;    // per text-pack entry the table it filled, -1
+    String* s_textEncoding;          // string-pool entry 18
+
+    // ---- LZMA decoder (Lzma.cpp) ----------------------------------------------
+    ByteArray* s_lzmaIn;       // the compressed stream
+    int32_t s_lzmaInLength;
+    int32_t s_lzmaInPos;       // next input byte of the range decoder
+    uint32_t s_lzmaRange;
+    uint32_t s_lzmaCode;
+    int32_t s_lzmaExtraBytes;  // 1 once the range decoder read past the input
+    ShortArray* s_lzmaProbs;   // the probability models
+    ByteArray* s_lzmaOut;      // the output, also the dictionary
+    const char* s_lzmaError;   // why the last decode failed (a literal), or null
+
+    // ---- fixed-point math, angles and random numbers (FixedMath.cpp) -----------
+    IntArray* s_cosTable;    // cosine of angles 0 to 64, 8.8
+    IntArray* s_mathTable2;  // entry 1 of the tables pack
+    int32_t s_bezierX;
+    int32_t s_bezierY;
+    // Set by the game shell: the shared generator and the back-buffer size.
+    java_util_Random* s_random;
+    int32_t s_screenWidth;
+    int32_t s_screenHeight;
+};
+extern cGameEngineStatics cGameEngine_statics;
+
+class cGameEngine {
+public:
+    // ---- data packs and typed arrays (Pack.cpp) ---------------------------------
+    //
+    // One current pack for the whole game, game thread only: openPack, any
+    // number of readPackEntry and readPackArray calls in any order, closePack.
+    // The stream only moves forward: a backward seek reopens the part file
+    // and reads up to the position. A pack or entry that cannot be read is
+    // logged (naming the pack and entry) and reads as null; nothing loops
+    // on a stream that has ended.
+
+    // String-pool entries of the pack names.
+    static constexpr int32_t PACK_LOCATIONS = 176;
+    static constexpr int32_t PACK_SPRITES = 178;
+    static constexpr int32_t PACK_MODULE_MAPS = 179;
+    static constexpr int32_t PACK_FONTS = 180;
+    static constexpr int32_t PACK_PORTRAITS = 182;
+    static constexpr int32_t PACK_GAMEDATA = 183;
+    static constexpr int32_t RES_SOUND_TYPES = 185;
+    static constexpr int32_t PACK_SOUNDS = 186;
+    static constexpr int32_t PACK_TEXTS = 196;
+    static constexpr int32_t PACK_MENU_IMAGE = 198;
+    static constexpr int32_t PACK_TABLES = 199;
+    static constexpr int32_t STR_PACK_PART_SUFFIX = 243;
+
+    // Makes the pack current: nothing when it already is (also after
+    // closePack); otherwise closes the current one and reads the header and
+    // part 0's offset table. A missing or malformed pack is logged and
+    // leaves no pack current.
+    static void openPack(String* name);
+    // Positions the stream at the entry's payload and sets its type and
+    // packed flag; answers the payload length, 0 for an empty entry, -1
+    // (logged) when the entry cannot be reached.
+    static int32_t seekPackEntry(int32_t entry);
+    // The payload, unpacked when packed; byte[0] for an empty entry; null
+    // (logged) when it cannot be read or unpacked.
+    static ByteArray* readPackEntry(int32_t entry);
+    // The entry as a typed array (byte[], short[], int[] or Object[]); null
+    // (logged) for an empty or unreadable entry and for a stored array that
+    // runs past its entry.
+    static Array* readPackArray(int32_t entry);
+    // Closes the stream (the pack stays current), then asks for a collection.
+    static void closePack();
+    // The next byte (0 to 255), -1 at the end of the data.
+    static int32_t readPackByte();
+    // Fills dst[offset ..] with length bytes; answers how many arrived (fewer
+    // when the stream ended or failed first).
+    static int32_t readPackBytes(ByteArray* dst, int32_t offset, int32_t length);
+    // Consumes count bytes; false when the stream ended first.
+    static bool skipPackBytes(int32_t count);
+    // Moves to an absolute position of the current part's file; false when
+    // the part cannot be reopened or ends before it.
+    static bool seekPack(int32_t position);
+    // Reads the offset table of s_packPart at the stream's position; false
+    // (logged, table null) when it is cut short or not ascending.
+    static bool readPartOffsets();
+    static java_io_InputStream* getResourceAsStream(String* name);
+
+    // Little-endian readers on any stream. readByte answers -1 at the end;
+    // the others make java_io_EOFException pending when the stream ends
+    // inside them. Exceptions of the stream stay pending for the caller.
+    static int32_t readByte(java_io_InputStream* in);
+    // 0 to 65535.
+    static int32_t readShortLE(java_io_InputStream* in);
+    static int32_t readIntLE(java_io_InputStream* in);
+    // Reads until length bytes are in dst[offset ..]; answers the count, which
+    // is below length (with java_io_EOFException pending) when a read answers
+    // 0 or -1 first. Every byte read is added to s_bytesRead.
+    static int32_t readFully(java_io_InputStream* in, ByteArray* dst, int32_t offset,
+                             int32_t length);
+    // A typed array; null when the stream ends anywhere inside it, when it
+    // nests deeper than packformat::kMaxDepth or when no memory is left. An
+    // element whose read raises another exception is null and its list reads
+    // on. Clears the stream's exceptions; the stream stays right after the
+    // bytes read.
+    static Array* readArray(java_io_InputStream* in);
+
+    static inline String*& s_packName = cGameEngine_statics.s_packName;
+    static inline java_io_InputStream*& s_packStream = cGameEngine_statics.s_packStream;
+    static inline int32_t& s_packPos = cGameEngine_statics.s_packPos;
+    static inline int16_t& s_packEntryCount = cGameEngine_statics.s_packEntryCount;
+    static inline int16_t& s_packPartCount = cGameEngine_statics.s_packPartCount;
+    static inline ShortArray*& s_packPartFirst = cGameEngine_statics.s_packPartFirst;
+    static inline int32_t& s_packPart = cGameEngine_statics.s_packPart;
+    static inline IntArray*& s_packOffsets = cGameEngine_statics.s_packOffsets;
+    static inline int32_t& s_packEntryType = cGameEngine_statics.s_packEntryType;
+    static inline bool& s_packEntryPacked = cGameEngine_statics.s_packEntryPacked;
+    static inline ByteArray*& s_skipBuffer = cGameEngine_statics.s_skipBuffer;
+    static inline int32_t& s_bytesRead = cGameEngine_statics.s_bytesRead;
+
+    // ---- text packs and text ids (TextPack.cpp) -----------------------------------
+    //
+    // A text id is table << 11 | index (16 tables of at most 2048 strings).
+    // Texts stay encoded and are decoded by getString. Game thread only.
+
+    // A new String decoded with s_textEncoding; null for an empty text, a
+    // table that is not loaded or an index beyond its count.
+    static String* getString(int32_t textId);
+    // Frees the table the entry loaded before, then loads the entry's text
+    // pack (making the tables on first use). Entries 0 to 15 only.
+    static void loadTextPack(String* pack, int32_t entry);
+    // The same into tables that exist already (nothing is freed first);
+    // nothing before the first loadTextPack.
+    static void reloadTextPack(String* pack, int32_t entry);
+    // Parses one text pack into its table and answers the table, or -1 when
+    // the table byte, count or offsets cannot be read or are malformed (the
+    // table is then left as it was). A count above 2048 keeps the first 2048
+    // strings and skips the other offsets. limit: the most bytes the pack
+    // may take (its entry's size); a pack claiming more is malformed.
+    static int32_t readTextPack(java_io_InputStream* in, int32_t limit = 0x7FFFFFFF);
+    // Frees the table the entry loaded.
+    static void unloadTextPack(int32_t entry);
+
+    static inline ObjectArray*& s_textData = cGameEngine_statics.s_textData;
+    static inline ObjectArray*& s_textOffsets = cGameEngine_statics.s_textOffsets;
+    static inline IntArray*& s_textCount = cGameEngine_statics.s_textCount;
+    static inline IntArray*& s_textTableOfEntry = cGameEngine_statics.s_textTableOfEntry;
+    static inline String*& s_textEncoding = cGameEngine_statics.s_textEncoding;
+
+    // ---- LZMA decoder (Lzma.cpp) ----------------------------------------------
+    //
+    // One decoder for the whole game, game thread only. A packed entry is the
+    // 13-byte header (properties, dictionary size, 64-bit output size) and
+    // the stream, which has no end code: decoding stops when the output is
+    // full. The decoder trusts nothing: properties above 224, an output size
+    // of 2^31 or more, a distance beyond the bytes produced and a stream that
+    // ends before the output is full are data errors.
+
+    // Reads length bytes from in with readFully (all of them, also for an
+    // entry it then refuses, unless there is no memory for them) and decodes
+    // them into s_lzmaOut; then drops the input and models and asks for a
+    // collection. On any failure s_lzmaOut
+    // is null and s_lzmaError says why (the caller logs it with the pack and
+    // entry); a stream exception stays pending for the caller.
+    static void lzmaDecompress(java_io_InputStream* in, int32_t length);
+    // The decode loop over s_lzmaProbs (probBytes bytes) into s_lzmaOut
+    // (outSize bytes); false, with s_lzmaError set, on a data error.
+    static bool lzmaDecode(int32_t probBytes, int32_t lc, int32_t lp, int32_t pb,
+                           ByteArray* input, int32_t outSize);
+    // Starts the range decoder on input's first length bytes (s_lzmaIn).
+    static void rcInit(ByteArray* input, int32_t length);
+    // The next input byte; past the end 0xFF and s_lzmaExtraBytes = 1.
+    static int32_t rcReadByte();
+    static int32_t rcDecodeBit(int32_t probIndex);
+    static int32_t rcBitTreeDecode(int32_t base, int32_t bits);
+    static int32_t rcReverseBitTreeDecode(int32_t base, int32_t bits);
+    static int32_t rcDecodeDirectBits(int32_t bits);
+    // 256 to 511; the caller keeps the low 8 bits.
+    static int32_t lzmaLiteralDecode(int32_t base);
+    static int32_t lzmaLiteralDecodeMatch(int32_t base, int32_t matchByte);
+    // 0 to 271.
+    static int32_t lzmaLenDecode(int32_t base, int32_t posState);
+
+    static inline ByteArray*& s_lzmaIn = cGameEngine_statics.s_lzmaIn;
+    static inline int32_t& s_lzmaInLength = cGameEngine_statics.s_lzmaInLength;
+    static inline int32_t& s_lzmaInPos = cGameEngine_statics.s_lzmaInPos;
+    static inline uint32_t& s_lzmaRange = cGameEngine_statics.s_lzmaRange;
+    static inline uint32_t& s_lzmaCode = cGameEngine_statics.s_lzmaCode;
+    static inline int32_t& s_lzmaExtraBytes = cGameEngine_statics.s_lzmaExtraBytes;
+    static inline ShortArray*& s_lzmaProbs = cGameEngine_statics.s_lzmaProbs;
+    static inline ByteArray*& s_lzmaOut = cGameEngine_statics.s_lzmaOut;
+    static inline const char*& s_lzmaError = cGameEngine_statics.s_lzmaError;
+
+    // ---- fixed-point math, angles and random numbers (FixedMath.cpp) -----------
+    //
+    // 8.8 fixed point, 256 angle units per circle. Results wrap like 32-bit
+    // ints. Game thread, except getRandom.
+
+    static constexpr int32_t s_scale = 256;
+    static constexpr int32_t s_angleUnits = 256;
+    static constexpr int32_t s_angle90 = 64;
+    static constexpr int32_t s_angle180 = 128;
+    static constexpr int32_t s_angle270 = 192;
+    static constexpr int32_t s_angle360 = 256;
+
+    // The engine's division: a divisor of 0 (it comes from data) is reported
+    // as a runtime error naming the operation and answers 0; otherwise the
+    // quotient truncated toward zero.
+    static int64_t checkedDiv(int64_t a, int64_t b, const char* operation);
+
+    // -1 for a negative a, else 1.
+    static int32_t sign(int32_t a);
+    static int32_t abs(int32_t a);
+    static int32_t fixedAdd(int32_t a, int32_t b);
+    static int32_t fixedSub(int32_t a, int32_t b);
+    // (a x b + 128) >> 8 in 64 bits.
+    static int32_t fixedMul(int32_t a, int32_t b);
+    // ((a x 512) / b + 1) >> 1; 0 (reported) for b = 0.
+    static int32_t fixedDiv(int32_t a, int32_t b);
+    // The largest r with r x r <= 256 x a; 0 for a negative a.
+    static int32_t sqrt(int32_t a);
+    // From the quarter-wave table; sine(a) is cos(64 - a). 0 (reported)
+    // without a table.
+    static int32_t cos(int32_t angle);
+    // The point at t (0 to 256) of the quadratic curve, into s_bezierX and
+    // s_bezierY. Coordinates must stay below 32768 in magnitude.
+    static void bezierPoint(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+                            int32_t y2, int32_t t);
+    // Rectangles are int[4]: x, y, width, height, against the screen size.
+    static void clampRectOrigin(IntArray* r);
+    static bool isRectInsideScreen(IntArray* r);
+    static bool isRectOffScreen(IntArray* r);
+    // A value in min .. max - 1 from s_random (max itself when max equals
+    // min, with no draw).
+    static int32_t getRandom(int32_t min, int32_t max);
+    // Reads the tables pack: entry 0 into s_cosTable, entry 1 into
+    // s_mathTable2. A missing or malformed cosine table is logged and
+    // leaves it null.
+    static void loadMathTables();
+
+    static inline IntArray*& s_cosTable = cGameEngine_statics.s_cosTable;
+    static inline IntArray*& s_mathTable2 = cGameEngine_statics.s_mathTable2;
+    static inline int32_t& s_bezierX = cGameEngine_statics.s_bezierX;
+    static inline int32_t& s_bezierY = cGameEngine_statics.s_bezierY;
+    static inline java_util_Random*& s_random = cGameEngine_statics.s_random;
+    static inline int32_t& s_screenWidth = cGameEngine_statics.s_screenWidth;
+    static inline int32_t& s_screenHeight = cGameEngine_statics.s_screenHeight;
+};

@@ -1,0 +1,126 @@
+// tarnvale-data as a program: the demo data built into a device root, then
+// listed and printed through the game's own readers.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/DeviceFormats.h"
+#include "tools/databuild/DeviceRootBuilder.h"
+#include "tools/databuild/PackWriter.h"
+#include "tools/databuild/TextPackWriter.h"
+
+using namespace databuild;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kProjectData = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class DataTool : public ::testing::Test {
+protected:
+    void SetUp() override { result = DeviceRootBuilder(kProjectData, root).build(); }
+
+    Outcome run(const std::string& arguments) {
+        const fs::path out = dir.path() / "out.txt";
+        const fs::path err = dir.path() / "err.txt";
+        const std::string command = std::string("'") + TARNVALE_DATA + "' " + arguments + " >'" + out.string() +
+                                    "' 2>'" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(out), readText(err)};
+    }
+    std::string onRoot(const std::string& command) { return "--root '" + root.string() + "' " + command; }
+
+    devicefmt::TempDir dir;
+    fs::path root = dir.path() / "device";
+    BuildResult result;
+};
+
+TEST_F(DataTool, ListsTheArchiveAndThePacks) {
+    const Outcome list = run(onRoot("list"));
+    ASSERT_EQ(list.code, 0) << list.err;
+    for (const BuiltResource& r : result.resources) {
+        EXPECT_NE(list.out.find("\n" + r.name + " "), std::string::npos) << r.name << " in\n" << list.out;
+    }
+
+    // The text pack: entry k fills table k; 0 and 3 are empty.
+    const Outcome pack = run(onRoot("pack /4"));
+    ASSERT_EQ(pack.code, 0) << pack.err;
+    EXPECT_NE(pack.out.find("5 entries in 1 parts"), std::string::npos) << pack.out;
+    EXPECT_NE(pack.out.find("     3     0          0     - empty"), std::string::npos) << pack.out;
+    EXPECT_NE(pack.out.find("     1     0"), std::string::npos) << pack.out;
+    EXPECT_NE(pack.out.find("packed"), std::string::npos) << pack.out;
+}
+
+TEST_F(DataTool, PrintsTheMathTablesAsJson) {
+    const Outcome cosine = run(onRoot("array 31 0"));
+    ASSERT_EQ(cosine.code, 0) << cosine.err;
+    std::string expected = "[";
+    for (int32_t v : cosineTable()) expected += (expected.size() > 1 ? ", " : "") + std::to_string(v);
+    EXPECT_EQ(cosine.out, expected + "]\n");
+
+    // The second table, and the same through --archive.
+    const Outcome second = run("--archive '" + result.archivePath.string() + "' array /31 1");
+    ASSERT_EQ(second.code, 0) << second.err;
+    EXPECT_TRUE(second.out.starts_with("[0, 1, 1, 2,")) << second.out;
+    EXPECT_TRUE(second.out.ends_with(", 32]\n")) << second.out;
+}
+
+// The printed tables read back as their sources: the texts came through the
+// archive, the LZMA decoder, the text-pack reader and getString unchanged.
+TEST_F(DataTool, PrintsTextTablesAsTheirSourcesWriteThem) {
+    for (int table : {1, 2, 4}) {
+        const fs::path source = kProjectData / "texts" / ("table" + std::to_string(table) + ".txt");
+        const Outcome texts = run(onRoot("text 4 " + std::to_string(table)));
+        ASSERT_EQ(texts.code, 0) << texts.err;
+        EXPECT_EQ(parseTextSource(texts.out, "output", table).texts,
+                  parseTextSource(readText(source), source.string(), table).texts)
+            << texts.out;
+    }
+    EXPECT_NE(run(onRoot("text 4 1")).out.find("\n2054 = Yes\n"), std::string::npos);
+}
+
+TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
+    struct Case {
+        std::string arguments;
+        int code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {onRoot("array 4 3"), 1, "entry 3 of pack \"4\" is empty"},
+        {onRoot("array 4 9"), 1, "pack \"4\" has no entry 9"},
+        {onRoot("pack 99"), 1, "no pack \"99\""},
+        {onRoot("text 4 3"), 1, "fills no text table"},
+        {onRoot("array 31 x"), 2, "\"x\" is not an entry number"},
+        {onRoot("array 31"), 2, "wrong arguments"},
+        {onRoot("sprites"), 2, "unknown command"},
+        {"--root '" + (dir.path() / "none").string() + "' list", 1, "no data archive"},
+        {"--archive '" + (dir.path() / "none.bar").string() + "' list", 1, "no archive file"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.code, c.code) << c.arguments;
+        EXPECT_EQ(r.out, "") << c.arguments;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.arguments << ":\n" << r.err;
+    }
+}
+
+}  // namespace
