@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Graphics.h"
-#include "platform/Image.h"
+#include "platform/lcdui/Graphics.h"
+#include "platform/lcdui/Image.h"
 #include "runtime/Application.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "runtime/StaticClass.h"
 #include "runtime/java/Random.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/EngineSupport.h"
 #include "engine/GameEngine.h"
 #include "engine/PackFormat.h"
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
 #include "runtime/java/ByteArrayInputStream.h"

@@ -11,7 +11,7 @@
 #include "runtime/StaticClass.h"
 #include "runtime/Thread.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 #include "runtime/Application.h"
 #include "runtime/ObjectManager.h"
 

@@ -8,7 +8,7 @@
 #include "runtime/Exceptions.h"
 #include "runtime/SafeRegion.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 // A monitor record goes with its object.
 Object::~Object() {

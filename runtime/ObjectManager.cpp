@@ -17,7 +17,7 @@
 #include "runtime/String.h"
 #include "runtime/Thread.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 void OperandStack::overflow() {
     DebugPrintf("OperandStack overflow");

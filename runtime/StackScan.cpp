@@ -5,7 +5,7 @@
 
 #include "runtime/ObjectManager.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "runtime/Exceptions.h"
 #include "runtime/String.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 std::vector<StaticRun>& staticRuns() {
     static std::vector<StaticRun> runs;

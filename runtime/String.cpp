@@ -13,7 +13,7 @@
 #include "runtime/StaticClass.h"
 #include "runtime/TextRanges.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "runtime/String.h"
 #include "runtime/TextRanges.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

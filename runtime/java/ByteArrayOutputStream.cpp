@@ -8,7 +8,7 @@
 #include "runtime/String.h"
 #include "runtime/java/System.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 java_io_ByteArrayOutputStream::java_io_ByteArrayOutputStream(int32_t size)
     : java_io_OutputStream(kClassId), buf(nullptr), count(0), closed(0) {

@@ -10,7 +10,7 @@
 #include "runtime/java/System.h"
 #include "runtime/java/TimeZone.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 java_util_CalendarStatics java_util_Calendar_statics;
 TV_STATIC_RUN(ClassId::java_util_Calendar, java_util_Calendar_statics,

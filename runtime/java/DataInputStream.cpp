@@ -6,7 +6,7 @@
 #include "runtime/Monitor.h"
 #include "runtime/String.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

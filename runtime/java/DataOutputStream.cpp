@@ -4,7 +4,7 @@
 #include "runtime/Exceptions.h"
 #include "runtime/String.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 void java_io_DataOutputStream::close() {
     if (nullCheck(out)) out->close();

@@ -9,7 +9,7 @@
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "runtime/String.h"
 #include "runtime/java/DataInputStream.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "runtime/java/PrintStream.h"
 #include "wince/wince.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 java_lang_SystemStatics java_lang_System_statics;
 TV_STATIC_RUN(ClassId::java_lang_System, java_lang_System_statics,

@@ -5,7 +5,7 @@
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 java_util_TimeZoneStatics java_util_TimeZone_statics;
 TV_STATIC_RUN(ClassId::java_util_TimeZone, java_util_TimeZone_statics,

@@ -8,7 +8,7 @@
 #include "runtime/java/System.h"
 #include "wince/wince.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

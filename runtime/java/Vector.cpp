@@ -6,7 +6,7 @@
 #include "runtime/String.h"
 #include "runtime/java/System.h"
 
-#include "platform/log/DebugPrintf.h"
+#include "log/DebugPrintf.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/GameEngine.h"
-#include "platform/File.h"
+#include "platform/storage/File.h"
 #include "tests/engine/EngineFixture.h"
 #include "tools/databuild/TypedArrayWriter.h"
 

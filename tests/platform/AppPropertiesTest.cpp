@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/MIDlet.h"
+#include "platform/shell/MIDlet.h"
 #include "runtime/java/Hashtable.h"
 #include "tests/platform/StorageFixture.h"
 #include "tools/databuild/ArchiveWriter.h"

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/File.h"
-#include "platform/ResourceInputStream.h"
+#include "platform/storage/File.h"
+#include "platform/storage/ResourceInputStream.h"
 #include "runtime/StaticClass.h"
 #include "runtime/java/DataInputStream.h"
 #include "tests/platform/StorageFixture.h"

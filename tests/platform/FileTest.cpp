@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/File.h"
+#include "platform/storage/File.h"
 #include "runtime/java/Vector.h"
 #include "tests/platform/StorageFixture.h"
 #include "tests/runtime/CollectorTestSupport.h"

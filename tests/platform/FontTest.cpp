@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/Font.h"
+#include "platform/lcdui/Font.h"
 #include "runtime/Exceptions.h"
 #include "runtime/ObjectManager.h"
 #include "tests/platform/PixelsFixture.h"

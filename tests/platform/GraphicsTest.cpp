@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Blit.h"
+#include "platform/lcdui/Blit.h"
 #include "tests/platform/PixelsFixture.h"
 
 namespace {

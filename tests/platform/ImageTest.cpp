@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Blit.h"
+#include "platform/lcdui/Blit.h"
 #include "runtime/ObjectManager.h"
 #include "tests/platform/PixelsFixture.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/SoundPlayerOGG.h"
+#include "platform/media/SoundPlayerOGG.h"
 #include "tests/platform/MediaTestSupport.h"
 
 using namespace media_test;

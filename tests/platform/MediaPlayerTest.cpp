@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/SoundPlayerOGG.h"
-#include "platform/SoundPlayerWAVE.h"
+#include "platform/media/SoundPlayerOGG.h"
+#include "platform/media/SoundPlayerWAVE.h"
 #include "runtime/MemoryManager.h"
 #include "tests/platform/MediaTestSupport.h"
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/MediaManager.h"
-#include "platform/MediaPlayer.h"
+#include "platform/media/MediaManager.h"
+#include "platform/media/MediaPlayer.h"
 #include "runtime/Exceptions.h"
 #include "runtime/java/ByteArrayInputStream.h"
 #include "tests/runtime/RuntimeFixture.h"

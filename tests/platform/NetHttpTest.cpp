@@ -6,8 +6,8 @@
 #include <thread>
 #include <string>
 
-#include "platform/Connector.h"
-#include "platform/HttpConnection.h"
+#include "platform/net/Connector.h"
+#include "platform/net/HttpConnection.h"
 #include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
 #include "runtime/java/ByteArrayInputStream.h"

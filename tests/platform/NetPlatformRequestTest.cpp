@@ -10,8 +10,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/MIDlet.h"
-#include "platform/PlatformRequest.h"
+#include "platform/shell/MIDlet.h"
+#include "platform/net/PlatformRequest.h"
 #include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
 #include "tests/runtime/RuntimeFixture.h"

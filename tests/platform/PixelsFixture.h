@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Graphics.h"
-#include "platform/Image.h"
+#include "platform/lcdui/Graphics.h"
+#include "platform/lcdui/Image.h"
 #include "tests/runtime/RuntimeFixture.h"
 
 using Image = javax_microedition_lcdui_Image;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/PngDecoder.h"
+#include "platform/lcdui/PngDecoder.h"
 #include "runtime/MemoryManager.h"
 #include "tests/platform/PixelsFixture.h"
 

@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/RecordStore.h"
+#include "platform/storage/RecordStore.h"
 #include "tests/platform/StorageFixture.h"
 #include "tests/platform/crash_child/SaveVersion.h"
 

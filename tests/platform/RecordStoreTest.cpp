@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/File.h"
-#include "platform/RecordStore.h"
+#include "platform/storage/File.h"
+#include "platform/storage/RecordStore.h"
 #include "runtime/java/Vector.h"
 #include "tests/platform/StorageFixture.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Display.h"
+#include "platform/shell/Display.h"
 
 namespace {
 

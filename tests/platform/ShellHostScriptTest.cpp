@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/HostOptions.h"
+#include "platform/shell/HostOptions.h"
 
 namespace fs = std::filesystem;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Graphics.h"
-#include "platform/Image.h"
-#include "platform/Lcdui.h"
-#include "platform/Shell.h"
+#include "platform/lcdui/Graphics.h"
+#include "platform/lcdui/Image.h"
+#include "platform/lcdui/Lcdui.h"
+#include "platform/shell/Shell.h"
 #include "tests/runtime/RuntimeFixture.h"
 
 namespace {

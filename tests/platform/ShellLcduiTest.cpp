@@ -1,9 +1,9 @@
 // Display, Command and GameCanvas over a runtime.
 #include <gtest/gtest.h>
 
-#include "platform/Graphics.h"
-#include "platform/Image.h"
-#include "platform/Lcdui.h"
+#include "platform/lcdui/Graphics.h"
+#include "platform/lcdui/Image.h"
+#include "platform/lcdui/Lcdui.h"
 #include "runtime/Exceptions.h"
 #include "tests/runtime/RuntimeFixture.h"
 

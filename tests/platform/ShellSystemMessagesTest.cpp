@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/SystemMessages.h"
+#include "platform/shell/SystemMessages.h"
 #include "wince/wince_text.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // a fresh probe it survives a collection, and once cleared the probe dies.
 #include <vector>
 
-#include "platform/File.h"
-#include "platform/MIDlet.h"
-#include "platform/RecordStore.h"
-#include "platform/ResourceInputStream.h"
+#include "platform/storage/File.h"
+#include "platform/shell/MIDlet.h"
+#include "platform/storage/RecordStore.h"
+#include "platform/storage/ResourceInputStream.h"
 #include "runtime/StaticClass.h"
 #include "tests/platform/StorageFixture.h"
 #include "tests/runtime/CollectorTestSupport.h"

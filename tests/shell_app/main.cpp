@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/Connector.h"
-#include "platform/Graphics.h"
-#include "platform/HttpConnection.h"
-#include "platform/HostOptions.h"
-#include "platform/Lcdui.h"
-#include "platform/MIDlet.h"
-#include "platform/log/DebugPrintf.h"
+#include "platform/net/Connector.h"
+#include "platform/lcdui/Graphics.h"
+#include "platform/net/HttpConnection.h"
+#include "platform/shell/HostOptions.h"
+#include "platform/lcdui/Lcdui.h"
+#include "platform/shell/MIDlet.h"
+#include "log/DebugPrintf.h"
 #include "runtime/Application.h"
 #include "runtime/Array.h"
 #include "runtime/RuntimeLock.h"

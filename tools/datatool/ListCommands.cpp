@@ -1,6 +1,6 @@
 // "list": the archive's resources; "pack": a pack's entries.
 #include "engine/GameEngine.h"
-#include "platform/ResourceInputStream.h"
+#include "platform/storage/ResourceInputStream.h"
 #include "runtime/String.h"
 #include "tools/datatool/DataTool.h"
 

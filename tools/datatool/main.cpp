@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/HostOptions.h"
+#include "platform/shell/HostOptions.h"
 #include "runtime/Application.h"
 #include "tools/datatool/DataTool.h"
 #include "wince/wince_files.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/RecordStore.h"
+#include "platform/storage/RecordStore.h"
 #include "runtime/Application.h"
 #include "runtime/Array.h"
 #include "runtime/Exceptions.h"
