@@ -167,11 +167,6 @@ __attribute__((always_inline)) inline void WinceBlockingLeave() {
         hook();
 }
 
-// Layer internals: whether a handle may name a thread (not an event), and
-// closing a thread handle.
-BOOL WinceIsThreadHandle(HANDLE handle);
-BOOL WinceCloseThreadHandle(HANDLE handle);
-
 // ---- wave-out audio ------------------------------------------------------------
 #include "wince/wince_audio.h"
 

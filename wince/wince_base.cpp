@@ -16,6 +16,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "wince/wince_internal.h"
+
 // ---- critical sections -------------------------------------------------------
 
 void InitializeCriticalSection(CRITICAL_SECTION* cs) {

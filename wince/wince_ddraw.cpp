@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "wince/wince_window.h"
-#include "wince/wince_window_internal.h"
+#include "wince/wince_internal.h"
 
 using namespace wince_window_detail;
 

@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "wince/wince_internal.h"
+
 namespace {
 
 constexpr const char* kSystemFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

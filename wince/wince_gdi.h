@@ -133,7 +133,7 @@ constexpr UINT ETO_CLIPPED = 0x4;
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 // Of no window (null): a screen-compatible DC; of a window: a DC over the
-// window's bitmap when the window layer gives one (see the internals below), else null.
+// window's bitmap when the window layer gives one (wince_internal.h), else null.
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
 
@@ -171,24 +171,3 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
 // 1, 2, ... count characters.
 BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, int* fit,
                            int* extents, SIZE* size);
-
-// ---- layer internals (the window layer) ------------------------------------------------
-// The pixels of the bitmap selected into a DC (for StretchBlt); FALSE for a bad DC.
-struct WinceDcPixels {
-    uint8_t* bits;
-    int width;
-    int height;
-    int bitCount;  // 16 or 32
-    int stride;
-    bool bottomUp;
-    uint32_t masks[3];  // red, green, blue
-};
-BOOL WinceGdiDcPixels(HDC hdc, WinceDcPixels* pixels);
-// Window DCs: GetDC of a window answers a DC over the bitmap that
-// windowBitmap gives for it (null: no DC; called under the GDI lock, so it
-// must not call GDI); ReleaseDC of such a DC calls released afterwards.
-using WinceWindowBitmapFn = HBITMAP (*)(HWND window);
-using WinceWindowReleasedFn = void (*)(HWND window, HDC hdc);
-void WinceGdiSetWindowHooks(WinceWindowBitmapFn windowBitmap, WinceWindowReleasedFn released);
-// The window of a window DC, null for any other DC.
-HWND WinceGdiDcWindow(HDC hdc);

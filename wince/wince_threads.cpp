@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "wince/wince.h"
+#include "wince/wince_internal.h"
 
 namespace wince_detail {
 WinceBlockingHook g_blockingEnter = nullptr;

@@ -24,14 +24,7 @@
 
 #include "wince/wince_files.h"
 #include "wince/wince_text.h"
-#include "wince/wince_window_internal.h"
-
-namespace wince_window_host {
-// The view's half (wince_window_view.cpp).
-void viewWindowCreated();
-void viewForegroundWanted(bool foreground);
-void viewShutdown();
-}  // namespace wince_window_host
+#include "wince/wince_internal.h"
 
 namespace {
 

@@ -20,13 +20,7 @@
 
 #include "wince/wince_window.h"
 #include "wince/wince_text.h"
-#include "wince/wince_window_internal.h"
-
-namespace wince_window_host {
-bool windowExists();
-void postMessage(UINT message, WPARAM wParam, LPARAM lParam, UINT realKey);
-bool takeRaiseRequest();
-}  // namespace wince_window_host
+#include "wince/wince_internal.h"
 
 using namespace wince_window_detail;
 
