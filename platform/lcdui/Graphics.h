@@ -2,7 +2,7 @@
 // Image's 16-bit pixels, and the primitive pixel loops it draws with.
 //
 // Rectangles, lines, arcs and triangles are in Graphics.cpp; images,
-// regions and ARGB arrays in Image.cpp; text in Font.cpp.
+// regions and ARGB arrays in GraphicsImages.cpp; text in Font.cpp.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +66,7 @@ public:
     void drawRoundRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t cornerSize);
     void fillRoundRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t cornerSize);
 
-    // ---- images (Image.cpp) ----
+    // ---- images (GraphicsImages.cpp) ----
     void drawImage(javax_microedition_lcdui_Image* image, int32_t x, int32_t y, int32_t anchor);
     void drawRegion(javax_microedition_lcdui_Image* source, int32_t xSrc, int32_t ySrc, int32_t width,
                     int32_t height, int32_t transform, int32_t xDest, int32_t yDest, int32_t anchor);
@@ -102,6 +102,20 @@ public:
     int32_t m_originX = 0;
     int32_t m_originY = 0;
 };
+
+// ---- images -----------------------------------------------------------------------
+
+// The transform flags of the MIDP transforms 0 to 7: bit 0 mirrors the
+// source x, bit 1 the source y, bit 2 swaps the axes.
+constexpr int32_t kTransformFlags[8] = {0, 2, 1, 3, 6, 4, 7, 5};
+
+// The blit after drawRegion's anchoring and clipping: checks the source
+// region (reported, then cut to the source), places the first destination
+// pixel and the steps by transform and runs the source type's blitter.
+// (x, y) is the destination's top-left corner in target pixels.
+void BlitRegion(javax_microedition_lcdui_Graphics* g, javax_microedition_lcdui_Image* source,
+                int32_t xSrc, int32_t ySrc, int32_t width, int32_t height, int32_t transform,
+                int32_t x, int32_t y);
 
 // ---- the primitive pixel loops ----------------------------------------------------
 

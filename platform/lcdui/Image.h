@@ -1,6 +1,7 @@
 // javax_microedition_lcdui_Image: pixels in a 16-bit or paletted format, the
-// image creation operations, reading pixels back as ARGB, and the region
-// blit behind Graphics.drawRegion.
+// image creation operations and reading pixels back as ARGB. Graphics is
+// built on it; the operations that draw into an image are in
+// GraphicsImages.cpp.
 #pragma once
 
 #include <cstdint>
@@ -87,15 +88,3 @@ public:
     uint8_t m_mutable = 0;
     int32_t m_pixelType = ImagePixelType::RGB565;
 };
-
-// The transform flags of the MIDP transforms 0 to 7: bit 0 mirrors the
-// source x, bit 1 the source y, bit 2 swaps the axes.
-constexpr int32_t kTransformFlags[8] = {0, 2, 1, 3, 6, 4, 7, 5};
-
-// The blit after drawRegion's anchoring and clipping: checks the source
-// region (reported, then cut to the source), places the first destination
-// pixel and the steps by transform and runs the source type's blitter.
-// (x, y) is the destination's top-left corner in target pixels.
-void BlitRegion(javax_microedition_lcdui_Graphics* g, javax_microedition_lcdui_Image* source,
-                int32_t xSrc, int32_t ySrc, int32_t width, int32_t height, int32_t transform,
-                int32_t x, int32_t y);
