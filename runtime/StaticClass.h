@@ -13,6 +13,7 @@
 
 #include "runtime/ClassId.h"
 #include "runtime/ClassRegistry.h"
+#include "runtime/StringPoolFormat.h"
 
 class ObjectArray;
 class String;
@@ -114,10 +115,10 @@ public:
     // loaded (logged; no initialiser has run): the program cannot run
     // without its string constants. Defined with the class library.
     bool init();
-    // Reads the pool from a stream: a signed 32-bit count, then count
-    // texts as DataInputStream.readUTF reads them. False, with a log line
-    // and a null pool, for a missing stream, a negative or huge count, data
-    // that ends early or a malformed text; no exception stays pending.
+    // Reads the pool from a stream (runtime/StringPoolFormat.h). False, with
+    // a log line and a null pool, for a missing stream, a negative or huge
+    // count, data that ends early or a malformed text; no exception stays
+    // pending.
     bool loadConstants(java_io_InputStream* source);
 
     // Clears every run and fills the root table and the class records.
@@ -126,7 +127,7 @@ public:
     void freeClassTables();
 
     // Counts above this are rejected as malformed.
-    static constexpr int32_t kMaxConstants = 1 << 16;
+    static constexpr int32_t kMaxConstants = stringpoolformat::kMaxEntries;
 };
 
 // Pool entry index; an index outside the pool is reported and answers null.

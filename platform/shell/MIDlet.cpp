@@ -2,6 +2,7 @@
 
 #include "platform/storage/File.h"
 #include "platform/storage/ResourceInputStream.h"
+#include "platform/storage/StorageFormat.h"
 #include "log/DebugPrintf.h"
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
@@ -21,7 +22,7 @@ MIDlet::javax_microedition_midlet_MIDlet(uint16_t classId) : Object(classId) {
 }
 
 String* MIDlet::readJad() {
-    String* name = newStringFromCString("app.jad");
+    String* name = newStringFromCString(storageformat::kJadResource);
     java_io_InputStream* in = name != nullptr ? java_lang_Class::getResourceAsStream(name) : nullptr;
     if (in == nullptr) return nullptr;
     ByteArray* bytes = javax_microedition_io_File::readAll(in);
@@ -41,7 +42,7 @@ void MIDlet::parseJad(String* text) {
     while (pos < length) {
         int32_t end = text->indexOf(u'\n', pos);
         if (end < 0) end = length;
-        const int32_t colon = text->indexOf(u':', pos);
+        const int32_t colon = text->indexOf(char16_t(storageformat::kJadSeparator), pos);
         if (colon >= 0 && colon < end) {
             const int32_t valueEnd = (end > 0 && text->m_chars[end - 1] == u'\r') ? end - 1 : end;
             String* name = text->substring(pos, colon);

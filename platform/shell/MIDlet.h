@@ -1,11 +1,6 @@
 // javax_microedition_midlet_MIDlet: the base of the game's MIDlet and its
-// application properties, read once from the resource "app.jad".
-//
-// "app.jad" is 8-bit text (one character per byte), one name ":" value pair
-// per line. Lines end with a line feed, a carriage return before it is
-// dropped, and the last line needs none. The name runs to the first ":", the
-// value holds the rest of the line; both are trimmed. A later line with the
-// same name wins; a line without ":" (a blank line too) is skipped.
+// application properties, read once from the resource "app.jad" (its format:
+// platform/storage/StorageFormat.h).
 #pragma once
 
 #include <cstdint>

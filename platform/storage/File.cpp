@@ -2,6 +2,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <initializer_list>
+
+#include "platform/storage/RecordStore.h"
+#include "platform/storage/StorageFormat.h"
 
 #include "runtime/Exceptions.h"
 #include "runtime/String.h"
@@ -12,17 +16,15 @@
 
 namespace {
 
-constexpr const char16_t kAppFolderTail[] = u"\\Tarnvale\\Quillmoor";
-constexpr const char16_t kArchiveTail[] = u"\\data.bar";
 constexpr int32_t kReadAllBuffer = 512;
 
-// The Program Files folder followed by the given tails, as a new String.
-String* folderString(const char16_t* tail1, const char16_t* tail2) {
+// The Program Files folder followed by the given (ASCII) tails, as a new String.
+String* folderString(std::initializer_list<const char*> tails) {
     WCHAR buffer[MAX_PATH + 64] = {};
     if (!SHGetSpecialFolderPath(nullptr, buffer, CSIDL_PROGRAM_FILES, FALSE)) buffer[0] = 0;
     std::u16string text(buffer);
-    if (tail1 != nullptr) text += tail1;
-    if (tail2 != nullptr) text += tail2;
+    for (const char* tail : tails)
+        for (const char* c = tail; *c != 0; ++c) text.push_back(char16_t(uint8_t(*c)));
     return newStringFromWide(text.c_str());
 }
 
@@ -163,9 +165,11 @@ bool javax_microedition_io_File::nativePath(javax_microedition_io_File* file, st
     return true;
 }
 
-String* javax_microedition_io_File::getProgramFilesFolder() { return folderString(nullptr, nullptr); }
-String* javax_microedition_io_File::getAppFolder() { return folderString(kAppFolderTail, nullptr); }
-String* javax_microedition_io_File::getArchivePath() { return folderString(kAppFolderTail, kArchiveTail); }
+String* javax_microedition_io_File::getProgramFilesFolder() { return folderString({}); }
+String* javax_microedition_io_File::getAppFolder() { return folderString({storageformat::kAppFolderTail}); }
+String* javax_microedition_io_File::getArchivePath() {
+    return folderString({storageformat::kAppFolderTail, "\\", storageformat::kArchiveName});
+}
 
 NativeFileInputStream* javax_microedition_io_File::openRead(javax_microedition_io_File* file) {
     FILE* f = openFile(file, "rb");
@@ -244,4 +248,17 @@ bool javax_microedition_io_File::fileExists(String* path) {
 bool javax_microedition_io_File::createFile(String* path) {
     javax_microedition_io_File* file = make(path);
     return file != nullptr && create(file);
+}
+
+javax_microedition_io_File* javax_microedition_io_File::forRecord(javax_microedition_rms_RecordStore* store,
+                                                                  int32_t id) {
+    if (!isLive(store) || !isLive(store->path)) return nullptr;
+    String* separator = getStringConstant(storageformat::kPoolRecordSeparator);
+    String* number = String::valueOf(id);
+    String* extension = getStringConstant(storageformat::kPoolStoreExtension);
+    if (!isLive(separator) || !isLive(number) || !isLive(extension)) return nullptr;
+    String* name = store->path->concat(separator);
+    if (name != nullptr) name = name->concat(number);
+    if (name != nullptr) name = name->concat(extension);
+    return name != nullptr ? make(name) : nullptr;
 }

@@ -118,7 +118,7 @@ public:
     static NativeFileInputStream* openForRead(String* path);
     static bool fileExists(String* path);
     static bool createFile(String* path);
-    // The File of record id of the store (defined with the record stores).
+    // The File of record id of the store (StorageFormat.h names it).
     static javax_microedition_io_File* forRecord(javax_microedition_rms_RecordStore* store, int32_t id);
 
     // The path as the run-time library receives it: false when the File has

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/storage/File.h"
+#include "platform/storage/StorageFormat.h"
 #include "log/DebugPrintf.h"
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
@@ -24,11 +25,11 @@ namespace {
 
 constexpr int32_t kEmptyText = 14;
 constexpr int32_t kFullMessage = 169;
-constexpr int32_t kSeparator = 170;
-constexpr int32_t kPrefix = 171;
-constexpr int32_t kExtension = 172;
+constexpr int32_t kSeparator = storageformat::kPoolPathSeparator;
+constexpr int32_t kPrefix = storageformat::kPoolStorePrefix;
+constexpr int32_t kExtension = storageformat::kPoolStoreExtension;
 constexpr int32_t kIndexMessage = 173;
-constexpr int32_t kIdSeparator = 174;
+constexpr int32_t kIdSeparator = storageformat::kPoolRecordSeparator;
 
 // Clears a pending java_lang_Exception; true when there was one. Errors stay.
 bool dropPendingException() {
@@ -388,13 +389,6 @@ ObjectArray* RecordStore::listRecordStores() {
 }
 
 // ---- record and index files ---------------------------------------------------------------
-
-File* File::forRecord(RecordStore* store, int32_t id) {
-    if (!isLive(store)) return nullptr;
-    String* name = join(join(join(store->path, getStringConstant(kIdSeparator)), String::valueOf(id)),
-                        getStringConstant(kExtension));
-    return name != nullptr ? make(name) : nullptr;
-}
 
 int32_t RecordStore::readRecordFile(RecordStore* store, int32_t id, ByteArray* buffer, int32_t offset) {
     File* file = File::forRecord(store, id);

@@ -1,10 +1,7 @@
 // javax_microedition_rms_RecordStore: named stores of byte records, one index
 // file plus one file per record in the application folder.
 //
-// Index file, big-endian: last record id, count, then count ids (32 bits
-// each). Record file: the record's bytes. File names come from string-pool
-// entries 170 (separator), 171 (prefix), 172 (extension) and 174 (separator
-// before a record id): <folder>\<171><name><172> and <index path><174><id><172>.
+// The index and record files and their names: StorageFormat.h.
 //
 // Every index and record file is replaced whole: written to a temporary file
 // beside it (the target's name followed by "~"), each write checked, flushed

@@ -1,10 +1,5 @@
-// The data archive "data.bar" and the resources read from it.
-//
-// The archive, big-endian: a 16-bit entry count (read as signed), then per
-// entry (an ArchiveEntry) a 16-bit length and modified-UTF-8 name, a 32-bit
-// absolute offset and a 32-bit size; the resource bytes follow. Resources are
-// found by name without a leading "/", ASCII letters matching either case;
-// the first matching entry wins.
+// The data archive "data.bar" and the resources read from it. The archive's
+// format and how names match: StorageFormat.h.
 #pragma once
 
 #include <cstdint>

@@ -7,13 +7,14 @@
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
 #include "runtime/String.h"
+#include "runtime/StringPoolFormat.h"
 #include "runtime/java/DataInputStream.h"
 
 #include "log/DebugPrintf.h"
 
 namespace {
 
-constexpr const char* kConstantsResource = "/constants.bin";
+constexpr const char* kConstantsResource = stringpoolformat::kResourceName;
 
 // Logs the failure, drops a pending exception and the partial pool.
 bool failLoad(StaticClass* block, const char* what, int32_t index, int32_t count) {

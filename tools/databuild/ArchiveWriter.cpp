@@ -28,12 +28,16 @@ void ArchiveWriter::add(const std::string& name, std::vector<uint8_t> bytes) {
         throw DataBuildError(where + e.what());
     }
     std::string encoded = encodeModifiedUtf8(units);
-    if (encoded.size() > 0xFFFF) throw DataBuildError(where + "name longer than 65535 bytes");
+    if (encoded.size() > size_t(storageformat::kMaxNameBytes)) {
+        throw DataBuildError(where + "name longer than " + std::to_string(storageformat::kMaxNameBytes) + " bytes");
+    }
     std::u16string folded = foldAscii(std::move(units));
     if (const auto it = m_foldedNames.find(folded); it != m_foldedNames.end()) {
         throw DataBuildError(where + "same name as " + quoteName(m_entries[it->second].name) + " (names ignore ASCII case)");
     }
-    if (m_entries.size() == kMaxEntries) throw DataBuildError(where + "more than 32767 resources");
+    if (m_entries.size() == kMaxEntries) {
+        throw DataBuildError(where + "more than " + std::to_string(kMaxEntries) + " resources");
+    }
     m_foldedNames.emplace(std::move(folded), m_entries.size());
     m_entries.push_back({name, std::move(encoded), std::move(bytes)});
 }

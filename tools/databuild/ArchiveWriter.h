@@ -1,7 +1,5 @@
-// The data archive "data.bar", big-endian: count (s16, 0 to 32767), then per
-// entry the name (u16 byte length + modified UTF-8, without a leading "/"),
-// the absolute offset of its bytes (s32) and their size (s32); then the
-// resources' bytes, in entry order, right after the index.
+// The data archive "data.bar" (platform/storage/StorageFormat.h); the
+// resources' bytes follow the index in entry order.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/storage/StorageFormat.h"
+
 namespace databuild {
 
 class ArchiveWriter {
 public:
-    static constexpr size_t kMaxEntries = 32767;
-    static constexpr uint64_t kMaxArchiveSize = 2147483647;  // offsets and sizes are s32
+    static constexpr size_t kMaxEntries = storageformat::kMaxArchiveEntries;
+    static constexpr uint64_t kMaxArchiveSize = storageformat::kMaxArchiveSize;
 
     // maxSize below kMaxArchiveSize only serves tests of the size limit.
     explicit ArchiveWriter(uint64_t maxSize = kMaxArchiveSize) : m_maxSize(maxSize < kMaxArchiveSize ? maxSize : kMaxArchiveSize) {}

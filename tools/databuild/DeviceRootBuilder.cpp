@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/PackFormat.h"
+#include "platform/storage/StorageFormat.h"
 #include "tools/databuild/ArchiveWriter.h"
 #include "tools/databuild/AtomicFile.h"
 #include "tools/databuild/DataBuildError.h"
@@ -21,9 +22,27 @@ namespace fs = std::filesystem;
 
 namespace databuild {
 
-const char* const kAppFolder = "program files/tarnvale/quillmoor";
+namespace {
+
+// A device folder below the root as the path mapper stores it: lower case,
+// "/" between folders, no leading separator.
+std::string hostFolder(std::string_view devicePath) {
+    std::string out;
+    for (char c : devicePath) {
+        if (c == '\\') {
+            if (!out.empty()) out.push_back('/');
+        } else {
+            out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::string kAppFolder = hostFolder(std::string("\\Program Files") + storageformat::kAppFolderTail);
 const char* const kTempFolder = "temp";
-const char* const kArchiveName = "data.bar";
+const char* const kArchiveName = storageformat::kArchiveName;
 
 namespace {
 

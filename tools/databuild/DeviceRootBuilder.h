@@ -42,7 +42,7 @@ struct BuildResult {
 };
 
 // Path of the archive and of the temp folder, relative to the root.
-extern const char* const kAppFolder;   // "program files/tarnvale/quillmoor"
+extern const std::string kAppFolder;   // "program files/tarnvale/quillmoor"
 extern const char* const kTempFolder;  // "temp"
 extern const char* const kArchiveName;  // "data.bar"
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/storage/StorageFormat.h"
 #include "tools/databuild/DataBuildError.h"
 #include "tools/databuild/ModifiedUtf8.h"
 
@@ -21,7 +22,9 @@ std::string toLatin1(const std::string& utf8, const std::string& context) {
     }
     std::string out;
     for (char16_t u : units) {
-        if (u > 0xFF) throw DataBuildError(context + "character above U+00FF (the file is 8-bit text)");
+        if (u > storageformat::kJadLastCharacter) {
+            throw DataBuildError(context + "character above U+00FF (the file is 8-bit text)");
+        }
         out.push_back(static_cast<char>(u));
     }
     return out;
@@ -59,7 +62,9 @@ std::vector<uint8_t> writeJad(const std::vector<JadProperty>& properties) {
         const std::string value = toLatin1(p.value, where);
         if (name.empty()) throw DataBuildError("property with an empty name");
         for (unsigned char c : name) {
-            if (c == ':' || c <= 32 || c == 127) throw DataBuildError(where + "names hold no \":\", blank or control character");
+            if (c == storageformat::kJadSeparator || c <= storageformat::kJadBlank || c == 127) {
+                throw DataBuildError(where + "names hold no \":\", blank or control character");
+            }
         }
         for (unsigned char c : value) {
             if (isControl(c)) throw DataBuildError(where + "values hold no control character");
@@ -69,7 +74,8 @@ std::vector<uint8_t> writeJad(const std::vector<JadProperty>& properties) {
         }
         if (!names.insert(name).second) throw DataBuildError(where + "given twice");
         text += name;
-        text += ": ";
+        text += storageformat::kJadSeparator;
+        text += ' ';
         text += value;
         text += "\r\n";
     }

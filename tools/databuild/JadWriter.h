@@ -1,4 +1,4 @@
-// The application properties "app.jad": 8-bit text (one byte per character),
+// The application properties "app.jad" (platform/storage/StorageFormat.h):
 // one "Name: value" line per property, each ended by CR LF (the device's line
 // end; the reader drops a CR before the LF), in source order.
 //

@@ -64,9 +64,10 @@ std::vector<uint8_t> writeStringPool(const std::vector<std::string>& values) {
         } catch (const DataBuildError& e) {
             throw DataBuildError("entry " + std::to_string(i) + ": " + e.what());
         }
-        if (encoded.size() > 0xFFFF) {
+        if (encoded.size() > size_t(stringpoolformat::kMaxEntryBytes)) {
             throw DataBuildError("entry " + std::to_string(i) + ": " + std::to_string(encoded.size()) +
-                                 " bytes of modified UTF-8, more than the 65535 a string can hold");
+                                 " bytes of modified UTF-8, more than the " +
+                                 std::to_string(stringpoolformat::kMaxEntryBytes) + " a string can hold");
         }
         out.u16(static_cast<uint16_t>(encoded.size()));
         out.bytes({reinterpret_cast<const uint8_t*>(encoded.data()), encoded.size()});

@@ -2,8 +2,7 @@
 //
 // Source: a JSON array of {"index": n, "value": "...", "role": "..."}, one row
 // per entry the code uses; indexes without a row become "" (unused).
-// Resource, big-endian: count (s32), then per entry its modified-UTF-8 byte
-// length (u16) and those bytes, entry 0 first.
+// Resource: runtime/StringPoolFormat.h.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +11,13 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "runtime/StringPoolFormat.h"
+
 namespace databuild {
 
-// Largest index a source row may use; keeps a typo from making a huge pool.
-constexpr uint32_t kMaxPoolIndex = 65535;
+// Largest index a source row may use: the last entry of the largest pool
+// start-up takes.
+constexpr uint32_t kMaxPoolIndex = stringpoolformat::kMaxEntries - 1;
 
 // Validates the table and answers the values (UTF-8) by index, dense from 0
 // to the largest index. Throws DataBuildError.
