@@ -2,7 +2,6 @@
 
 #include "platform/lcdui/Graphics.h"
 #include "platform/lcdui/Image.h"
-#include "platform/shell/MIDlet.h"
 #include "runtime/Application.h"
 #include "runtime/Exceptions.h"
 

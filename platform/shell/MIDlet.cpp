@@ -1,5 +1,9 @@
 #include "platform/shell/MIDlet.h"
 
+#include "platform/net/Connector.h"
+#include "platform/net/PlatformRequest.h"
+#include "platform/shell/Shell.h"
+#include "platform/shell/SystemMessages.h"
 #include "platform/storage/File.h"
 #include "platform/storage/ResourceInputStream.h"
 #include "platform/storage/StorageFormat.h"
@@ -60,4 +64,9 @@ String* MIDlet::getAppProperty(String* name) {
     if (getPendingException() != nullptr) return nullptr;
     if (value != nullptr) return static_cast<String*>(value);
     return newStringFromCString("PROPERTY VALUE EMPTY");
+}
+
+bool MIDlet::platformRequest(String* url) {
+    if (!openLinkAfterQuestion(unitsOf(url), linkQuestionText())) HideSIP();
+    return false;
 }

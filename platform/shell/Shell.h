@@ -80,7 +80,6 @@ bool IsGuardedSystemKey(int virtualKey);
 void ScalePointer(int& x, int& y);
 bool IsAppForeground();
 void HideSIP();
-bool g_CallBrowser(const WCHAR* url);
 
 // ---- power and orientation (PowerOrientation.cpp) ----
 void GetDisplayOrientation(int& orientation);

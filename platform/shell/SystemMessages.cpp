@@ -1,5 +1,7 @@
 #include "platform/shell/SystemMessages.h"
 
+#include <string_view>
+
 namespace {
 
 struct Language {
@@ -85,4 +87,10 @@ const char16_t* SystemMessages::get(int index) {
     if (index < 0 || index >= kCount || g_slots[index] == nullptr || g_slots[index][0] == u'\0')
         return u"NULL";
     return g_slots[index];
+}
+
+const char16_t* linkQuestionText() {
+    const char16_t* text = SystemMessages::get(SystemMessages::kConnectQuestion);
+    if (std::u16string_view(text) == u"NULL") return u"Do you want to connect to the Internet?";
+    return text;
 }

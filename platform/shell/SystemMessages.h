@@ -17,3 +17,7 @@ public:
     // The slot's text; "NULL" for an index outside 0 to 8 or an empty slot.
     static const char16_t* get(int index);
 };
+
+// The question before a link is opened: system message 8, or its English
+// text while the table is not filled.
+const char16_t* linkQuestionText();

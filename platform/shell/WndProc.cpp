@@ -209,14 +209,6 @@ void HideSIP() {
     if (HWND button = FindWindowW(u"MS_SIPBUTTON", nullptr)) ShowWindow(button, SW_HIDE);
 }
 
-bool g_CallBrowser(const WCHAR* url) {
-    if (url == nullptr) return false;
-    std::u16string commandLine(url);
-    PROCESS_INFORMATION info{};
-    return CreateProcessW(u"iexplore", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, nullptr, &info) != FALSE;
-}
-
 LRESULT WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowState& w = g_windowState;
     switch (message) {
