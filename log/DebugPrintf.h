@@ -1,4 +1,5 @@
-// The debug log: every runtime and platform log line goes through DebugPrintf.
+// The debug log, a leaf every layer may use: every log line goes through
+// DebugPrintf.
 #pragma once
 
 // Formats into 1024 bytes (cut at 1023 characters) and writes the text with a

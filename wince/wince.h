@@ -1,7 +1,8 @@
 // The Windows CE calls the program makes, offered on Linux.
 //
 // Declared here from what the program expects of each call; implemented on
-// POSIX threads and (in later parts of this layer) SDL2, sockets and libcurl.
+// POSIX threads, SDL2, sockets and libcurl. The layer's own internals are in
+// wince_internal.h.
 // Wide text is UTF-16 (WCHAR is char16_t, as on the device).
 #pragma once
 
