@@ -18,10 +18,12 @@
 // both are trimmed of characters up to kJadBlank. A later line with the same
 // name wins; a line without ":" (a blank line too) is skipped.
 //
-// Record stores, in the application folder: the index file
-// <folder><170><171><name><172> (last record id, count, then count ids; s32
-// each, big-endian) and per record <index path><174><id><172> holding the
-// record's bytes, the numbers being string-pool entries (below).
+// Record stores: the index file <folder><170><171><name><172> (last record
+// id, count, then count ids; s32 each, big-endian), <folder> being the
+// application folder, or the Program Files folder, <170>, vendor, <170>,
+// suite for a store opened with both; and per record
+// <index path><174><id><172> holding the record's bytes. The numbers are
+// string-pool entries (below).
 #pragma once
 
 #include <cstdint>
