@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
@@ -168,7 +168,7 @@ static const uint32_t kParentIds[ClassId::kCount] = {
 };
 
 Class* classRecords() {
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     if (app == nullptr || app->m_staticClass == nullptr) return nullptr;
     return app->m_staticClass->m_classRecords;
 }

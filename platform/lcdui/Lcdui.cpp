@@ -3,7 +3,7 @@
 #include "platform/lcdui/Graphics.h"
 #include "platform/lcdui/Image.h"
 #include "platform/shell/MIDlet.h"
-#include "runtime/Application.h"
+#include "platform/shell/Application.h"
 #include "runtime/Exceptions.h"
 
 namespace {

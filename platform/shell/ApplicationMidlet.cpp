@@ -6,7 +6,7 @@
 #include "platform/lcdui/ScreenImage.h"
 #include "platform/shell/Shell.h"
 #include "log/DebugPrintf.h"
-#include "runtime/Application.h"
+#include "platform/shell/Application.h"
 #include "runtime/ObjectManager.h"
 #include "runtime/StaticClass.h"
 #include "wince/wince_files.h"
@@ -30,8 +30,24 @@ javax_microedition_lcdui_Graphics* graphicsOf(Application* app) {
 
 void setMidletFactory(MidletFactory factory) { g_midletFactory = factory; }
 
+Application::Application() {
+    m_roots.add(&m_midlet, "Application::m_midlet");
+    m_roots.add(&m_displayable, "Application::m_displayable");
+    m_roots.add(&m_screenImage, "Application::m_screenImage");
+    m_roots.add(&m_screenGraphics, "Application::m_screenGraphics");
+}
+
+Application::~Application() {
+    m_roots.remove(&m_midlet);
+    m_roots.remove(&m_displayable);
+    m_roots.remove(&m_screenImage);
+    m_roots.remove(&m_screenGraphics);
+}
+
 bool Application::init() {
     initRuntime();
+    m_gcRequested = 0;
+    m_paused = 0;
     ApplicationImpl::getInstance()->onApplicationInit(this);
     DebugPrintf("Application::init");
     if (!m_staticClass->init()) {

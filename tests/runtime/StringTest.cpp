@@ -63,7 +63,7 @@ std::u16string longText(int i) {
 // Fills most of the array heap with texts held by a static root, then drops
 // every other one: the free space becomes holes. Answers how many were made.
 __attribute__((noinline)) int fillHolderWithLongTexts(int capacity) {
-    MemoryManager* heap = currentApplication()->m_arrayHeap;
+    MemoryManager* heap = currentRuntime()->m_arrayHeap;
     ObjectArray* holder = newObjectArray(capacity);
     g_moved.s_holder = holder;
     int n = 0;

@@ -394,9 +394,9 @@ void suspendableSlotBody(TestThread* self) {
 // scanned.
 TEST_F(WorldStopTest, ThePocketPCBranchSuspendsThreadsThroughTheLayer) {
     struct PocketPC {
-        explicit PocketPC(ApplicationImpl* impl) : impl(impl) { impl->m_isPocketPC = 1; }
+        explicit PocketPC(RuntimeProcess* impl) : impl(impl) { impl->m_isPocketPC = 1; }
         ~PocketPC() { impl->m_isPocketPC = 0; }
-        ApplicationImpl* impl;
+        RuntimeProcess* impl;
     } pocketPC(impl);
     struct Kind {
         const char* name;

@@ -23,7 +23,7 @@
 #include "platform/lcdui/Lcdui.h"
 #include "platform/shell/MIDlet.h"
 #include "log/DebugPrintf.h"
-#include "runtime/Application.h"
+#include "platform/shell/Application.h"
 #include "runtime/Array.h"
 #include "runtime/RuntimeLock.h"
 #include "runtime/StaticClass.h"
