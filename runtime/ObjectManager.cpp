@@ -479,6 +479,7 @@ std::atomic<bool> ObjectManager::s_checkReferences{false};
 #endif
 
 void ObjectManager::setReferenceCheck(bool on) { s_checkReferences.store(on); }
+bool ObjectManager::referenceCheck() { return s_checkReferences.load(); }
 
 ObjectManager::UnregisteredReferenceHandler ObjectManager::setUnregisteredReferenceHandler(
     UnregisteredReferenceHandler handler) {

@@ -66,6 +66,7 @@ public:
         UnregisteredReferenceHandler handler);
     // On by default in those builds; tests turn it on in any build.
     static void setReferenceCheck(bool on);
+    static bool referenceCheck();
     // Conservative scan of the pointer-sized words between two addresses
     // (either order). Only valid during a collection.
     void scanStackRange(const void* from, const void* to);

@@ -29,7 +29,7 @@ std::string joined() {
 
 class RecordingMidlet : public javax_microedition_midlet_MIDlet {
 public:
-    static constexpr uint16_t kClassId = ClassId::TvaleQLMR;
+    static constexpr uint16_t kClassId = ClassId::test(4);
     RecordingMidlet() : javax_microedition_midlet_MIDlet(kClassId) {}
     TV_REFERENCE_FIELDS(RecordingMidlet, properties)
     // What the MIDlet finds when it is started: whether the input panel is up.

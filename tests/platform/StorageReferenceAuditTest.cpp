@@ -19,11 +19,11 @@ struct AuditStatics {
     Object* s_outer;
 };
 AuditStatics g_audit;
-TV_STATIC_RUN(ClassId::Netlore, g_audit, &AuditStatics::s_outer);
+TV_STATIC_RUN(ClassId::test(6), g_audit, &AuditStatics::s_outer);
 
 class AuditMIDlet : public javax_microedition_midlet_MIDlet {
 public:
-    static constexpr uint16_t kClassId = ClassId::TvaleQLMR;
+    static constexpr uint16_t kClassId = ClassId::test(4);
     AuditMIDlet() : javax_microedition_midlet_MIDlet(kClassId) {}
     void startApp() override {}
     void pauseApp() override {}

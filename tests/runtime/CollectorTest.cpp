@@ -24,13 +24,13 @@ struct CollectorTestStatics {
     Object* s_other;
 };
 CollectorTestStatics g_statics;
-TV_STATIC_RUN(ClassId::cObject, g_statics, &CollectorTestStatics::s_held,
+TV_STATIC_RUN(ClassId::test(1), g_statics, &CollectorTestStatics::s_held,
               &CollectorTestStatics::s_other);
 
 // An object with the Runnable interface word after its header.
 class Runner : public Object, public java_lang_Runnable {
 public:
-    static constexpr uint16_t kClassId = ClassId::HTTP;
+    static constexpr uint16_t kClassId = ClassId::test(0);
     Runner() : Object(kClassId) {}
     ~Runner() override { destroyLog().record(this); }
     void* getInterface(int32_t id) override {
@@ -508,7 +508,7 @@ TEST_F(CollectorTest, MemoryReportCountsBlocksAndData) {
     om()->printMemoryUsage();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Memory allocation:\n"), std::string::npos);
-    EXPECT_NE(out.find("\tcObject: " + std::to_string(2 * probeBytes) + " (2)\n"), std::string::npos);
+    EXPECT_NE(out.find("\tTestProbe1: " + std::to_string(2 * probeBytes) + " (2)\n"), std::string::npos);
     EXPECT_NE(out.find("\tIntArray: " + std::to_string(arrayBytes) + " (1)\n"), std::string::npos);
     EXPECT_NE(out.find("\tStaticClass: "), std::string::npos);
     EXPECT_NE(out.find(" (3)\n"), std::string::npos);  // the TOTAL line's object count

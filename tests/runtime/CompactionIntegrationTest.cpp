@@ -17,7 +17,7 @@ struct CompactionStatics {
     Object* s_holder;
 };
 CompactionStatics g_compaction;
-TV_STATIC_RUN(ClassId::UIGAME, g_compaction, &CompactionStatics::s_holder);
+TV_STATIC_RUN(ClassId::test(8), g_compaction, &CompactionStatics::s_holder);
 
 constexpr int32_t kArrayHeap = 256 * 1024;
 constexpr int32_t kInts = 1000;      // one array's elements

@@ -24,7 +24,7 @@ struct AuditStatics {
     Object* s_outer;
 };
 AuditStatics g_audit;
-TV_STATIC_RUN(ClassId::Netlore, g_audit, &AuditStatics::s_outer);
+TV_STATIC_RUN(ClassId::test(6), g_audit, &AuditStatics::s_outer);
 
 struct AuditedField {
     const char* name;
@@ -49,7 +49,7 @@ struct AuditedClass {
 // stays the parent's.
 class AuditThreadSubclass : public java_lang_Thread {
 public:
-    static constexpr uint16_t kClassId = ClassId::TCP;
+    static constexpr uint16_t kClassId = ClassId::test(3);
     AuditThreadSubclass() : java_lang_Thread(kClassId, nullptr) {}
     TV_REFERENCE_FIELDS(AuditThreadSubclass, target, extra)
     Object* extra = nullptr;

@@ -52,7 +52,7 @@ struct MovedTexts {
     Object* s_holder;
 };
 MovedTexts g_moved;
-TV_STATIC_RUN(ClassId::UIMSG, g_moved, &MovedTexts::s_holder);
+TV_STATIC_RUN(ClassId::test(9), g_moved, &MovedTexts::s_holder);
 
 std::u16string longText(int i) {
     std::u16string t(40, u'-');

@@ -233,7 +233,7 @@ TEST_F(ThreadTest, TheTableAnswersCurrentThreadIsAliveAndActiveCount) {
 
 class FlagTarget : public Object, public java_lang_Runnable {
 public:
-    static constexpr uint16_t kClassId = ClassId::HTTP;
+    static constexpr uint16_t kClassId = ClassId::test(0);
     FlagTarget() : Object(kClassId) {}
     void* getInterface(int32_t id) override {
         return id == ClassId::java_lang_Runnable ? static_cast<java_lang_Runnable*>(this) : nullptr;
@@ -330,7 +330,7 @@ struct Held {
 // A target that runs until released and logs its destruction.
 class LoopTarget : public Object, public java_lang_Runnable {
 public:
-    static constexpr uint16_t kClassId = ClassId::HTTP;
+    static constexpr uint16_t kClassId = ClassId::test(0);
     explicit LoopTarget(Held* held) : Object(kClassId), held(held) {}
     ~LoopTarget() override { destroyLog().record(this); }
     void* getInterface(int32_t id) override {
