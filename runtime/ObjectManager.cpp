@@ -8,7 +8,6 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "runtime/RuntimeProcess.h"
 #include "runtime/Array.h"
@@ -45,6 +44,7 @@ struct BlockSpan {
     uintptr_t start;
     uintptr_t end;
     void** owner;
+    bool pinned;  // a conservative root points into it
 };
 
 struct ExternalData {
@@ -76,8 +76,6 @@ struct ObjectManager::State {
     std::vector<BlockSpan> blocks;
     uintptr_t objectLo = 0, objectHi = 0;
     uintptr_t arrayLo = 0, arrayHi = 0;
-    // Array-heap blocks that a conservative root points into (block starts).
-    std::vector<uintptr_t> pins;
     // Objects outside the object heap reached by marking (their header
     // mark is not theirs to keep, so they are remembered here instead).
     std::vector<Object*> untracked;
@@ -177,7 +175,15 @@ void ObjectManager::collectFrom(const void* stackPosition, int flags, MemoryMana
     impl->runParked([](void* self) { static_cast<ObjectManager*>(self)->m_gcLock.enter(); }, this);
     t_collecting = true;
     m_collectorPosition = stackPosition;
-    impl->suspendAllThreads();
+    // The working storage is made before the stop: nothing is allocated while
+    // threads are suspended (one may hold the allocator's lock). Threads that
+    // allocated in between make the stop start again with more room.
+    for (;;) {
+        reserveWorkingStorage();
+        impl->suspendAllThreads();
+        if (workingStorageFits()) break;
+        impl->resumeAllThreads();
+    }
 
     collectStopped(flags, compactHeap, need);
 
@@ -209,7 +215,6 @@ void ObjectManager::collectStopped(int flags, MemoryManager* compactHeap, int32_
         for (int32_t i = 0; i < m_count; ++i) m_objects[i]->m_gcMark &= uint8_t(~kMarkBits);
         st.objects.clear();
         st.blocks.clear();
-        st.pins.clear();
         st.untracked.clear();
         return;
     }
@@ -222,20 +227,54 @@ void ObjectManager::collectStopped(int flags, MemoryManager* compactHeap, int32_
     sweep();
 
     if (compactHeap != nullptr) {
-        std::sort(st.pins.begin(), st.pins.end());
-        st.pins.erase(std::unique(st.pins.begin(), st.pins.end()), st.pins.end());
         auto isPinned = [](const char* blockStart, int32_t, void* context) {
-            const auto& pins = *static_cast<const std::vector<uintptr_t>*>(context);
-            return std::binary_search(pins.begin(), pins.end(), uintptr_t(blockStart));
+            const auto& blocks = *static_cast<const std::vector<BlockSpan>*>(context);
+            auto it = std::lower_bound(blocks.begin(), blocks.end(), uintptr_t(blockStart),
+                                       [](const BlockSpan& b, uintptr_t a) { return b.start < a; });
+            return it != blocks.end() && it->start == uintptr_t(blockStart) && it->pinned;
         };
         RuntimeLockGuard heapLock(compactHeap->lock());
-        compactHeap->Defragment(need, isPinned, &st.pins);
+        compactHeap->Defragment(need, isPinned, &st.blocks);
     }
 
     st.objects.clear();
     st.blocks.clear();
-    st.pins.clear();
     st.untracked.clear();
+}
+
+namespace {
+size_t withSlack(size_t n) { return n + n / 4 + 256; }
+}  // namespace
+
+size_t ObjectManager::usedArrayBlocks() {
+    MemoryManager* arrayHeap = m_runtime->m_arrayHeap;
+    if (arrayHeap == nullptr || arrayHeap->base() == nullptr) return 0;
+    size_t used = 0;
+    RuntimeLockGuard heapLock(arrayHeap->lock());
+    arrayHeap->ForEachBlock([&used](const MemoryManager::Block& b) { used += b.used ? 1 : 0; });
+    return used;
+}
+
+void ObjectManager::reserveWorkingStorage() {
+    State& st = *m_state;
+    size_t objects;
+    {
+        RuntimeLockGuard table(m_tableLock);
+        objects = withSlack(size_t(m_count));
+    }
+    st.objects.reserve(objects);
+    m_markStack.reserve(objects);
+    m_markIndex.reserve(objects);
+    st.blocks.reserve(withSlack(usedArrayBlocks()));
+    st.untracked.reserve(RuntimeProcess::kMaxThreads);
+}
+
+bool ObjectManager::workingStorageFits() {
+    const State& st = *m_state;
+    RuntimeLockGuard table(m_tableLock);
+    const size_t objects = size_t(m_count);
+    return objects <= st.objects.capacity() && objects <= m_markStack.capacity() &&
+           objects <= m_markIndex.capacity() && usedArrayBlocks() <= st.blocks.capacity();
 }
 
 void ObjectManager::buildSnapshots() {
@@ -265,10 +304,9 @@ void ObjectManager::buildSnapshots() {
         arrayHeap->ForEachBlock([&st](const MemoryManager::Block& b) {
             if (b.used)
                 st.blocks.push_back(BlockSpan{uintptr_t(b.start), uintptr_t(b.start) + uintptr_t(b.size),
-                                              b.owner});
+                                              b.owner, false});
         });
     }
-    st.pins.clear();
     st.untracked.clear();
 }
 
@@ -326,8 +364,12 @@ void ObjectManager::sweep() {
     MemoryManager* objectHeap = m_runtime->m_objectHeap;
     MemoryManager* arrayHeap = m_runtime->m_arrayHeap;
 
-    std::unordered_set<Object*> externalOwners;
-    for (const auto& [start, data] : st.external) externalOwners.insert(data.owner);
+    // Outside data of the objects about to be freed is forgotten first.
+    for (auto it = st.external.begin(); it != st.external.end();) {
+        const Object* owner = it->second.owner;
+        it = (owner->m_gcMark & kMarkBits) == 0 && owner->m_collectable != 0 ? st.external.erase(it)
+                                                                               : std::next(it);
+    }
 
     for (int32_t i = m_count - 1; i >= 0; --i) {
         Object* o = m_objects[i];
@@ -338,10 +380,6 @@ void ObjectManager::sweep() {
         m_objects[last] = nullptr;
         m_count = last;
 
-        if (!externalOwners.empty() && externalOwners.count(o) != 0) {
-            for (auto it = st.external.begin(); it != st.external.end();)
-                it = it->second.owner == o ? st.external.erase(it) : std::next(it);
-        }
         o->~Object();
         // The object's lifetime has ended: the freed mark is written as bytes.
         const uint16_t freed = ClassId::kFreed;
@@ -587,7 +625,7 @@ void ObjectManager::scanWord(uintptr_t value) {
         if (it == st.blocks.begin()) return;
         --it;
         if (value >= it->end) return;
-        st.pins.push_back(it->start);
+        it->pinned = true;
         if (it->owner != nullptr) {
             if (Object* o = trackedObjectAt(uintptr_t(it->owner))) mark(o);
         }

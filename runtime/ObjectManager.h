@@ -103,6 +103,9 @@ private:
     bool collect(int flags, MemoryManager* compactHeap, int32_t need);
     void collectFrom(const void* stackPosition, int flags, MemoryManager* compactHeap, int32_t need);
     void collectStopped(int flags, MemoryManager* compactHeap, int32_t need);
+    void reserveWorkingStorage();
+    bool workingStorageFits();
+    size_t usedArrayBlocks();
     void buildSnapshots();
     void markRoots(int flags);
     void sweep();

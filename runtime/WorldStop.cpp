@@ -157,6 +157,7 @@ void RuntimeProcess::suspendAllThreads() {
         }
     }
     suspendFromOutside(self);
+    if (m_suspendObserver != nullptr) m_suspendObserver(true);
 }
 
 // Pocket PC: each thread is suspended by the system wherever it is, and its
@@ -223,7 +224,10 @@ void RuntimeProcess::resumeAllThreads() {
     }
     // An inner stop (the shut-down's collection) leaves the threads parked.
     if (--p.depth > 0) return;
-    if (p.fromOutside) resumeFromOutside();
+    if (p.fromOutside) {
+        if (m_suspendObserver != nullptr) m_suspendObserver(false);
+        resumeFromOutside();
+    }
     RuntimeLock* worldLock = p.worldLock;
     {
         std::lock_guard<std::mutex> lock(p.mutex);
