@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Array.h"
 #include "runtime/MemoryManager.h"
 #include "runtime/ObjectManager.h"
@@ -25,9 +25,13 @@ constexpr int kChains = 1024;
 
 // Fills the object heap to the last block: kChains lists hanging from one
 // ObjectArray held in a root word, each node also pointing at a neighbour.
-int32_t fillObjectHeap(Application* app) {
+ObjectArray* g_chains = nullptr;  // a registered root word
+
+int32_t fillObjectHeap(RuntimeCore* app) {
     ObjectArray* roots = newObjectArray(kChains);
-    app->m_midlet = roots;
+    app->m_roots.remove(&g_chains);
+    app->m_roots.add(&g_chains, "bench: the chains");
+    g_chains = roots;
     MemoryManager* heap = app->m_objectHeap;
     int32_t block = heap->blockSizeFor(int32_t(sizeof(BenchNode)));
     int32_t room = (heap->heapSize() - heap->heapUsed()) / block;
@@ -45,9 +49,9 @@ int32_t fillObjectHeap(Application* app) {
 }
 
 void BM_FullCollectionPause(benchmark::State& state) {
-    ApplicationImpl* impl = ApplicationImpl::getInstance();
-    auto* app = new Application();
-    impl->setApplication(app);
+    RuntimeProcess* impl = RuntimeProcess::getInstance();
+    auto* app = RuntimeProcess::getInstance()->newRuntime();
+    impl->setRuntime(app);
     impl->registerStartupThread();
     app->initRuntime();
     int32_t live = fillObjectHeap(app);
@@ -70,7 +74,7 @@ void BM_FullCollectionPause(benchmark::State& state) {
         100.0 * app->m_objectHeap->heapUsed() / app->m_objectHeap->heapSize();
 
     app->closeRuntime();
-    impl->setApplication(nullptr);
+    impl->setRuntime(nullptr);
     delete app;
 }
 BENCHMARK(BM_FullCollectionPause)->Unit(benchmark::kMillisecond)->UseRealTime();

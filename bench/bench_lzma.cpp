@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/GameEngine.h"
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/java/ByteArrayInputStream.h"
 #include "tests/engine/LzmaSupport.h"
 
@@ -76,11 +76,11 @@ Inputs& inputs() {
     return in;
 }
 
-Application* runtime() {
-    static Application* app = [] {
-        ApplicationImpl* impl = ApplicationImpl::getInstance();
-        auto* a = new Application();
-        impl->setApplication(a);
+RuntimeCore* runtime() {
+    static RuntimeCore* app = [] {
+        RuntimeProcess* impl = RuntimeProcess::getInstance();
+        auto* a = RuntimeProcess::getInstance()->newRuntime();
+        impl->setRuntime(a);
         impl->registerStartupThread();
         a->initRuntime(4 << 20, 96 << 20);
         return a;
@@ -94,12 +94,12 @@ void label(benchmark::State& state, int which, size_t bytes) {
 }
 
 void BM_Lzma_Engine(benchmark::State& state) {
-    Application* app = runtime();
+    RuntimeCore* app = runtime();
     const int which = int(state.range(0));
     const Bytes& packed = inputs().packed(which);
     ByteArray* data = newByteArray(int32_t(packed.size()));
     std::memcpy(data->data(), packed.data(), packed.size());
-    app->m_midlet = data;  // a root
+    RootHandle<ByteArray> held(data, "bench: packed data");
     for (auto _ : state) {
         auto* in = newObject<java_io_ByteArrayInputStream>(data);
         cGameEngine::lzmaDecompress(in, int32_t(packed.size()));
@@ -110,7 +110,6 @@ void BM_Lzma_Engine(benchmark::State& state) {
         benchmark::DoNotOptimize(cGameEngine::s_lzmaOut->data());
         cGameEngine::s_lzmaOut = nullptr;
     }
-    app->m_midlet = nullptr;
     label(state, which, inputs().size(which));
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/lcdui/Graphics.h"
 #include "platform/lcdui/Image.h"
-#include "runtime/Application.h"
+#include "platform/shell/Application.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Array.h"
 #include "runtime/Encodings.h"
 #include "runtime/StaticClass.h"
@@ -14,11 +14,11 @@
 namespace {
 
 // One runtime for the whole program; collections come as the heaps fill.
-Application* runtime() {
-    static Application* app = [] {
-        ApplicationImpl* impl = ApplicationImpl::getInstance();
-        auto* a = new Application();
-        impl->setApplication(a);
+RuntimeCore* runtime() {
+    static RuntimeCore* app = [] {
+        RuntimeProcess* impl = RuntimeProcess::getInstance();
+        auto* a = RuntimeProcess::getInstance()->newRuntime();
+        impl->setRuntime(a);
         impl->registerStartupThread();
         a->initRuntime();
         return a;

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <vector>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/ObjectManager.h"
 #include "runtime/Thread.h"
 
@@ -44,9 +44,9 @@ public:
 };
 
 void BM_StopTheWorldLatency(benchmark::State& state) {
-    ApplicationImpl* impl = ApplicationImpl::getInstance();
-    auto* app = new Application();
-    impl->setApplication(app);
+    RuntimeProcess* impl = RuntimeProcess::getInstance();
+    auto* app = RuntimeProcess::getInstance()->newRuntime();
+    impl->setRuntime(app);
     impl->registerStartupThread();
     app->initRuntime();
 
@@ -79,7 +79,7 @@ void BM_StopTheWorldLatency(benchmark::State& state) {
     load.stop = true;
     for (auto* t : threads) t->join();
     app->closeRuntime();
-    impl->setApplication(nullptr);
+    impl->setRuntime(nullptr);
     delete app;
 }
 // 0: six sleeping threads; else six busy threads with that many iterations

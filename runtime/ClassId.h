@@ -142,6 +142,13 @@ constexpr uint16_t UIMSGMENU = 134;
 constexpr uint16_t Netlore = 135;
 constexpr uint16_t NetloreListener = 136;
 constexpr uint16_t NetloreMessage = 137;
-constexpr uint16_t kCount = 138;
+// Ids reserved for the test programs' probe classes (records named
+// "TestProbe<n>"; 4 derives from the MIDlet, 5 from Canvas, the others from
+// Object); the program itself never uses them.
+constexpr uint16_t kFirstTest = 138;
+constexpr uint16_t kTestCount = 16;
+constexpr uint16_t kCount = kFirstTest + kTestCount;
+// The id of test probe class n.
+constexpr uint16_t test(int n) { return uint16_t(kFirstTest + n); }
 constexpr uint16_t kFreed = 0xFEEE;   // class id of a freed object, and the parent id of Object
 }  // namespace ClassId

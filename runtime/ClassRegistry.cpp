@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
@@ -150,6 +150,9 @@ static const char* const kClassNames[ClassId::kCount] = {
     "Netlore",
     "NetloreListener",
     "NetloreMessage",
+    "TestProbe0", "TestProbe1", "TestProbe2", "TestProbe3", "TestProbe4", "TestProbe5",
+    "TestProbe6", "TestProbe7", "TestProbe8", "TestProbe9", "TestProbe10", "TestProbe11",
+    "TestProbe12", "TestProbe13", "TestProbe14", "TestProbe15",
 };
 
 static const uint32_t kParentIds[ClassId::kCount] = {
@@ -165,10 +168,13 @@ static const uint32_t kParentIds[ClassId::kCount] = {
     0, 0, 0, 35, 111, 111, 111, 0, 0, 83, 0, 0,
     103, 0, 0, 51, 51, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 136, 0, 0,
+    // Test probes: 4 is a MIDlet, 5 a Canvas, the others plain objects.
+    0, 0, 0, 0, 103, 83, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0,
 };
 
 Class* classRecords() {
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     if (app == nullptr || app->m_staticClass == nullptr) return nullptr;
     return app->m_staticClass->m_classRecords;
 }

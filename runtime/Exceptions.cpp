@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/ClassRegistry.h"
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
@@ -48,13 +48,13 @@ java_lang_Throwable* newArrayIndexOutOfBounds(int32_t index) {
 
 void setPendingException(java_lang_Throwable* throwable) {
     if (!nullCheck(throwable)) return;
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     // No room for the trace leaves it null; the throw still happens.
     throwable->stackTrace = app != nullptr ? app->getStackTrace() : nullptr;
     currentThreadState().pendingException = throwable;
 }
 
-void reserveExceptions(Application* app) {
+void reserveExceptions(RuntimeCore* app) {
     Class* throwable = findClassById(ClassId::java_lang_Throwable);
     for (int32_t id = 0; id < ClassId::kCount; ++id) {
         if (!isSubclassOf(findClassById(id), throwable)) continue;
@@ -67,7 +67,7 @@ void reserveExceptions(Application* app) {
 void throwNew(uint16_t classId, String* message) {
     java_lang_Throwable* throwable = newThrowable(classId, message);
     if (throwable == nullptr) {
-        Application* app = currentApplication();
+        RuntimeCore* app = currentRuntime();
         if (app != nullptr && classId < ClassId::kCount) throwable = app->m_reservedExceptions[classId];
         if (throwable == nullptr) {
             DebugPrintf("throwNew %d: no room for the exception and no reserved one", classId);
@@ -148,12 +148,12 @@ void logStackTrace() {
 
 }  // namespace
 
-String* Application::getStackTrace() { return newStringFromCString(stackTraceText().c_str()); }
+String* RuntimeCore::getStackTrace() { return newStringFromCString(stackTraceText().c_str()); }
 
-void Application::printStackTrace() { logStackTrace(); }
+void RuntimeCore::printStackTrace() { logStackTrace(); }
 
 void reportRuntimeError() {
-    if (Application* app = currentApplication())
+    if (RuntimeCore* app = currentRuntime())
         app->printStackTrace();
     else
         logStackTrace();

@@ -9,7 +9,7 @@
 
 #include "runtime/Object.h"
 
-class Application;
+class RuntimeCore;
 class String;
 
 // java_lang_Throwable and its 25 subclasses share this layout and table; the
@@ -53,7 +53,7 @@ void throwNew(uint16_t classId, String* message = nullptr);
 // its message the reserved instance is thrown with pool entry 292 alone.
 void throwArrayIndexOutOfBounds(int32_t index);
 // Makes the reserved instance of every exception class (at start-up).
-void reserveExceptions(Application* app);
+void reserveExceptions(RuntimeCore* app);
 bool checkPendingException(int32_t site);
 java_lang_Throwable* getPendingException();
 void clearPendingException();

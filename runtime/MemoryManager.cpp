@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "log/DebugPrintf.h"
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/ObjectManager.h"
 
 namespace {
@@ -376,7 +376,7 @@ bool MemoryManager::Check(const char** why) const {
 // ---- native buffers -------------------------------------------------------------
 
 void* allocNativeBuffer(size_t size) {
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     MemoryManager* heap = app != nullptr ? app->m_arrayHeap : nullptr;
     if (heap != nullptr && size <= size_t(INT32_MAX)) {
         if (void* data = heap->Malloc(int32_t(size))) {
@@ -389,7 +389,7 @@ void* allocNativeBuffer(size_t size) {
 
 void freeNativeBuffer(void* address) {
     if (address == nullptr) return;
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     if (app != nullptr) {
         if (app->m_arrayHeap != nullptr && app->m_arrayHeap->Free(address)) return;
         if (app->m_objectHeap != nullptr && app->m_objectHeap->Free(address)) return;
@@ -400,7 +400,7 @@ void freeNativeBuffer(void* address) {
 
 void registerNativeBufferOwner(Object* owner, void* data, void** ownerField) {
     if (data == nullptr) return;
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     if (app == nullptr) return;
     if (app->m_arrayHeap != nullptr && app->m_arrayHeap->Contains(data)) {
         app->m_arrayHeap->SetOwner(data, ownerField);

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <new>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Exceptions.h"
 #include "runtime/SafeRegion.h"
 
@@ -15,10 +15,10 @@ namespace {
 Monitor* const kDeleted = reinterpret_cast<Monitor*>(uintptr_t(1));
 constexpr int32_t kFirstCapacity = 64;
 
-MonitorTable& table() { return ApplicationImpl::getInstance()->m_monitors; }
-RuntimeLock& tableLock() { return ApplicationImpl::getInstance()->m_monitorLock; }
+MonitorTable& table() { return RuntimeProcess::getInstance()->m_monitors; }
+RuntimeLock& tableLock() { return RuntimeProcess::getInstance()->m_monitorLock; }
 
-Monitor* findMonitor(Object* object) { return ApplicationImpl::getInstance()->getMonitor(object, false); }
+Monitor* findMonitor(Object* object) { return RuntimeProcess::getInstance()->getMonitor(object, false); }
 
 // A wait of ms milliseconds of the layer's clock, as a real-time deadline.
 std::chrono::steady_clock::time_point deadlineAfter(int64_t ms) {
@@ -149,7 +149,7 @@ void MonitorTable::release(const Object* object) {
     m_free = m;
 }
 
-Monitor* ApplicationImpl::getMonitor(Object* object, bool create) {
+Monitor* RuntimeProcess::getMonitor(Object* object, bool create) {
     RuntimeLockGuard guard(m_monitorLock);
     return create ? m_monitors.findOrCreate(object) : m_monitors.find(object);
 }
@@ -165,7 +165,7 @@ void releaseMonitor(Object* object) {
 
 void monitorEnter(Object* object) {
     if (!nullCheck(object)) return;
-    Monitor* m = ApplicationImpl::getInstance()->getMonitor(object, true);
+    Monitor* m = RuntimeProcess::getInstance()->getMonitor(object, true);
     if (m == nullptr) return;
     DWORD self = callerThreadId();
     std::unique_lock<std::mutex> lock(m->m_mutex);

@@ -1,7 +1,7 @@
 // Monitors: the re-entrant lock and the wait set of an object.
 //
 // Objects carry no lock of their own. The first monitorEnter on an object
-// takes a Monitor record for it from the table kept by ApplicationImpl
+// takes a Monitor record for it from the table kept by RuntimeProcess
 // (keyed by the object's address); the object's destructor releases it.
 // Waiting to enter and waiting in Object::wait are safe regions: a
 // collection may run meanwhile.
@@ -15,7 +15,7 @@
 #include "wince/wince.h"
 
 // Set in Object::m_gcMark, above the mark bits, while the object has a
-// record; written under ApplicationImpl::m_monitorLock.
+// record; written under RuntimeProcess::m_monitorLock.
 constexpr uint8_t kHasMonitor = 0x80;
 
 // A thread in Object::wait, listed on the record in arrival order.
@@ -43,7 +43,7 @@ struct Monitor {
 // The records by object address: open addressing with linear probing, grown
 // (or rebuilt) when used and deleted slots pass three quarters. Released
 // records are kept for reuse. Every member runs under
-// ApplicationImpl::m_monitorLock.
+// RuntimeProcess::m_monitorLock.
 class MonitorTable {
 public:
     MonitorTable() = default;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
 #include "runtime/MemoryManager.h"
@@ -50,7 +50,7 @@ bool nullCheck(const Object* o) {
 }
 
 void* allocObject(size_t size, int kind) {
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     if (kind == 0) {
         if (app != nullptr) assertRegisteredThread("allocObject");
         if (app == nullptr || app->m_objectHeap == nullptr || app->m_objectManager == nullptr ||
@@ -75,7 +75,7 @@ void* allocObject(size_t size, int kind) {
 
 void freeObject(void* address) {
     if (address == nullptr) return;
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     if (app != nullptr) {
         if (app->m_arrayHeap != nullptr && app->m_arrayHeap->Free(address)) return;
         if (app->m_objectHeap != nullptr && app->m_objectHeap->Free(address)) return;
@@ -87,7 +87,7 @@ bool registerReferenceFields(uint16_t classId, ReferenceFieldOffsets offsets) {
     // Writers take this lock; the collector reads the list with the world
     // stopped, and sees the count before the list is published.
     static std::mutex registrationLock;
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     if (app == nullptr || app->m_staticClass == nullptr) return true;  // no registry: nothing traces
     if (classId >= ClassId::kCount) return false;
     if (classId == ClassId::Object && !offsets.empty()) return false;

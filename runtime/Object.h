@@ -12,8 +12,28 @@
 //    before the constructor runs, so a collection inside the constructor
 //    already follows them; one class id has one list, and the constructor
 //    gives the object the id it was created for;
-//  - native members never hold the only reference to a managed object;
+//  - native members never hold the only reference to a managed object
+//    (native code that holds one registers a root or a RootHandle,
+//    runtime/Roots.h);
 //  - the destructor neither allocates nor blocks.
+//
+// Object header: a table pointer, then m_classId (16 bits; ClassId::kFreed
+// once the collector has destroyed the object), m_collectable (0 keeps the
+// object whatever reaches it: registered threads, the string pool) and
+// m_gcMark (low four bits: the mark of the collection under way; the rest
+// is free).
+//
+// Lock order: ObjectManager::m_gcLock, then RuntimeProcess::m_threadLock,
+// then the park lock (runtime/WorldStopState.h). The thread table's, the
+// monitor table's, the object table's, the heaps' and the roots' locks are
+// held only briefly: never across a wait, and a thread holding one of them
+// never waits for another of them.
+//
+// Safe regions (runtime/SafeRegion.h): every blocking wait of a registered
+// thread is one. Inside it the thread touches no managed object and holds
+// no lock the collector takes; a thread that obtains a runtime lock while
+// another thread stops the world lets it go, waits for the restart and
+// tries again, so no thread waits for a collection while holding a lock.
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,15 @@
 #include "runtime/ObjectManager.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <unordered_set>
+#include <unordered_map>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Array.h"
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
@@ -24,6 +26,9 @@ namespace {
 constexpr int32_t kFirstCapacity = 512;
 constexpr DWORD kOrdinaryInterval = 2000;  // ms between ordinary collections
 constexpr uint8_t kMarkBits = 0x0F;
+// Internal: a marking pass that records how each object was reached and
+// frees nothing (explainAlive).
+constexpr int kTrace = 0x100;
 
 // Set while this thread runs a collection: a request made from inside it
 // (a destructor, a heap hook) answers at once instead of collecting again.
@@ -39,6 +44,7 @@ struct BlockSpan {
     uintptr_t start;
     uintptr_t end;
     void** owner;
+    bool pinned;  // a conservative root points into it
 };
 
 struct ExternalData {
@@ -70,18 +76,28 @@ struct ObjectManager::State {
     std::vector<BlockSpan> blocks;
     uintptr_t objectLo = 0, objectHi = 0;
     uintptr_t arrayLo = 0, arrayHi = 0;
-    // Array-heap blocks that a conservative root points into (block starts).
-    std::vector<uintptr_t> pins;
     // Objects outside the object heap reached by marking (their header
     // mark is not theirs to keep, so they are remembered here instead).
     std::vector<Object*> untracked;
 
     // System-allocated data of arrays and strings, by start address.
     std::map<uintptr_t, ExternalData> external;
+
+    // Tracing (explainAlive): how each marked object was first reached.
+    struct Edge {
+        Object* from;        // null for a root
+        int32_t position;    // field offset, or element index for arrays
+        const char* origin;  // the root's origin
+    };
+    bool tracing = false;
+    const char* origin = "";
+    std::unordered_map<Object*, Edge> reachedFrom;
+    Object* traceTarget = nullptr;
+    std::string traceReport;
 };
 
-ObjectManager::ObjectManager(Application* application)
-    : m_application(application), m_state(new State) {}
+ObjectManager::ObjectManager(RuntimeCore* runtime)
+    : m_runtime(runtime), m_state(new State) {}
 
 ObjectManager::~ObjectManager() {
     std::free(m_objects);
@@ -128,7 +144,7 @@ void ObjectManager::gcForAllocation(MemoryManager* heap, int32_t need) {
 bool ObjectManager::collect(int flags, MemoryManager* compactHeap, int32_t need) {
     if (t_collecting) return false;
     MethodNameScope name("ObjectManager::gc()");
-    ApplicationImpl* impl = ApplicationImpl::getInstance();
+    RuntimeProcess* impl = RuntimeProcess::getInstance();
 
     if (flags == GcFlags::kOrdinary &&
         GetTickCount() - loadTick(impl->m_lastCollectionTick) < kOrdinaryInterval)
@@ -153,17 +169,25 @@ bool ObjectManager::collect(int flags, MemoryManager* compactHeap, int32_t need)
 
 void ObjectManager::collectFrom(const void* stackPosition, int flags, MemoryManager* compactHeap,
                                 int32_t need) {
-    ApplicationImpl* impl = ApplicationImpl::getInstance();
+    RuntimeProcess* impl = RuntimeProcess::getInstance();
     // While it waits for a running collection, this thread counts as parked
     // (registers spilled, stack position recorded) so that one can scan it.
     impl->runParked([](void* self) { static_cast<ObjectManager*>(self)->m_gcLock.enter(); }, this);
     t_collecting = true;
     m_collectorPosition = stackPosition;
-    impl->suspendAllThreads();
+    // The working storage is made before the stop: nothing is allocated while
+    // threads are suspended (one may hold the allocator's lock). Threads that
+    // allocated in between make the stop start again with more room.
+    for (;;) {
+        reserveWorkingStorage();
+        impl->suspendAllThreads();
+        if (workingStorageFits()) break;
+        impl->resumeAllThreads();
+    }
 
     collectStopped(flags, compactHeap, need);
 
-    ++m_collections;
+    if ((flags & kTrace) == 0) ++m_collections;
     storeTick(impl->m_lastCollectionTick, GetTickCount());
     // The world restarts before the lock is released, so the next collector
     // never stops threads that this one is still restarting.
@@ -180,6 +204,21 @@ void ObjectManager::collectStopped(int flags, MemoryManager* compactHeap, int32_
 
     for (int32_t i = 0; i < m_count; ++i) m_objects[i]->m_gcMark &= uint8_t(~kMarkBits);
 
+    if (s_checkReferences.load(std::memory_order_relaxed)) checkReferenceWords();
+
+    if (flags & kTrace) {
+        st.tracing = true;
+        markRoots(GcFlags::kForced);
+        st.traceReport = describeChain(st.traceTarget);
+        st.tracing = false;
+        st.reachedFrom.clear();
+        for (int32_t i = 0; i < m_count; ++i) m_objects[i]->m_gcMark &= uint8_t(~kMarkBits);
+        st.objects.clear();
+        st.blocks.clear();
+        st.untracked.clear();
+        return;
+    }
+
     if (flags & GcFlags::kFreeAll) {
         for (int32_t i = 0; i < m_count; ++i) m_objects[i]->m_collectable = 1;
     } else {
@@ -188,26 +227,60 @@ void ObjectManager::collectStopped(int flags, MemoryManager* compactHeap, int32_
     sweep();
 
     if (compactHeap != nullptr) {
-        std::sort(st.pins.begin(), st.pins.end());
-        st.pins.erase(std::unique(st.pins.begin(), st.pins.end()), st.pins.end());
         auto isPinned = [](const char* blockStart, int32_t, void* context) {
-            const auto& pins = *static_cast<const std::vector<uintptr_t>*>(context);
-            return std::binary_search(pins.begin(), pins.end(), uintptr_t(blockStart));
+            const auto& blocks = *static_cast<const std::vector<BlockSpan>*>(context);
+            auto it = std::lower_bound(blocks.begin(), blocks.end(), uintptr_t(blockStart),
+                                       [](const BlockSpan& b, uintptr_t a) { return b.start < a; });
+            return it != blocks.end() && it->start == uintptr_t(blockStart) && it->pinned;
         };
         RuntimeLockGuard heapLock(compactHeap->lock());
-        compactHeap->Defragment(need, isPinned, &st.pins);
+        compactHeap->Defragment(need, isPinned, &st.blocks);
     }
 
     st.objects.clear();
     st.blocks.clear();
-    st.pins.clear();
     st.untracked.clear();
+}
+
+namespace {
+size_t withSlack(size_t n) { return n + n / 4 + 256; }
+}  // namespace
+
+size_t ObjectManager::usedArrayBlocks() {
+    MemoryManager* arrayHeap = m_runtime->m_arrayHeap;
+    if (arrayHeap == nullptr || arrayHeap->base() == nullptr) return 0;
+    size_t used = 0;
+    RuntimeLockGuard heapLock(arrayHeap->lock());
+    arrayHeap->ForEachBlock([&used](const MemoryManager::Block& b) { used += b.used ? 1 : 0; });
+    return used;
+}
+
+void ObjectManager::reserveWorkingStorage() {
+    State& st = *m_state;
+    size_t objects;
+    {
+        RuntimeLockGuard table(m_tableLock);
+        objects = withSlack(size_t(m_count));
+    }
+    st.objects.reserve(objects);
+    m_markStack.reserve(objects);
+    m_markIndex.reserve(objects);
+    st.blocks.reserve(withSlack(usedArrayBlocks()));
+    st.untracked.reserve(RuntimeProcess::kMaxThreads);
+}
+
+bool ObjectManager::workingStorageFits() {
+    const State& st = *m_state;
+    RuntimeLockGuard table(m_tableLock);
+    const size_t objects = size_t(m_count);
+    return objects <= st.objects.capacity() && objects <= m_markStack.capacity() &&
+           objects <= m_markIndex.capacity() && usedArrayBlocks() <= st.blocks.capacity();
 }
 
 void ObjectManager::buildSnapshots() {
     State& st = *m_state;
-    MemoryManager* objectHeap = m_application->m_objectHeap;
-    MemoryManager* arrayHeap = m_application->m_arrayHeap;
+    MemoryManager* objectHeap = m_runtime->m_objectHeap;
+    MemoryManager* arrayHeap = m_runtime->m_arrayHeap;
 
     st.objects.resize(size_t(m_count));
     for (int32_t i = 0; i < m_count; ++i) {
@@ -231,50 +304,72 @@ void ObjectManager::buildSnapshots() {
         arrayHeap->ForEachBlock([&st](const MemoryManager::Block& b) {
             if (b.used)
                 st.blocks.push_back(BlockSpan{uintptr_t(b.start), uintptr_t(b.start) + uintptr_t(b.size),
-                                              b.owner});
+                                              b.owner, false});
         });
     }
-    st.pins.clear();
     st.untracked.clear();
 }
 
 void ObjectManager::markRoots(int flags) {
-    if (StaticClass* statics = m_application->m_staticClass) {
+    if (StaticClass* statics = m_runtime->m_staticClass) {
+        setRootOrigin("static field");
         for (Object** root : statics->m_referenceRoots) mark(*root);
+        setRootOrigin("StaticClass::m_stringPool");
         mark(statics->m_stringPool);
     }
-    mark(m_application->m_midlet);
-    mark(m_application->m_displayable);
-    mark(m_application->m_screenImage);
-    mark(m_application->m_screenGraphics);
-    mark(m_application->m_scratchBuffer);
-    for (java_lang_Throwable* reserved : m_application->m_reservedExceptions) mark(reserved);
+    m_runtime->m_roots.forEach([this](const RootSet::Entry& e) {
+        setRootOrigin(e.origin);
+        for (int32_t i = 0; i < e.count; ++i) mark(e.words[i]);
+    });
 
-    // Each registered thread's pending exception, thread object and target.
-    ApplicationImpl* impl = ApplicationImpl::getInstance();
+    // Each registered thread's pending exception, thread object, target and
+    // scoped handles.
+    auto markHandles = [this](const ThreadState* state) {
+        for (const RootHandleBase* h = state->handles; h != nullptr; h = h->next()) {
+            setRootOrigin(h->origin());
+            mark(h->object());
+        }
+    };
+    RuntimeProcess* impl = RuntimeProcess::getInstance();
+    const ThreadState* own = &currentThreadState();
     {
         RuntimeLockGuard guard(impl->m_threadLock);
         for (ThreadEntry& e : impl->m_threads) {
             if (e.m_thread == nullptr) continue;
+            setRootOrigin("registered thread object");
             mark(e.m_thread);
             mark(e.m_thread->target);
-            if (e.m_state != nullptr) mark(e.m_state->pendingException);
+            if (e.m_state != nullptr) {
+                setRootOrigin("pending exception of a thread");
+                mark(e.m_state->pendingException);
+                if (e.m_state != own) markHandles(e.m_state);
+            }
         }
     }
-    mark(currentThreadState().pendingException);
+    setRootOrigin("pending exception of a thread");
+    mark(own->pendingException);
+    markHandles(own);
 
+    setRootOrigin("thread stack or registers");
     impl->scanThreadStacks(this);
 
+    setRootOrigin("newest object");
     if ((flags & GcFlags::kKeepNewest) && m_count > 0) mark(m_objects[m_count - 1]);
 }
 
+void ObjectManager::setRootOrigin(const char* origin) { m_state->origin = origin; }
+
 void ObjectManager::sweep() {
     State& st = *m_state;
-    MemoryManager* objectHeap = m_application->m_objectHeap;
-    MemoryManager* arrayHeap = m_application->m_arrayHeap;
+    MemoryManager* objectHeap = m_runtime->m_objectHeap;
+    MemoryManager* arrayHeap = m_runtime->m_arrayHeap;
 
-    std::unordered_set<Object*> externalOwners;
-    for (const auto& [start, data] : st.external) externalOwners.insert(data.owner);
+    // Outside data of the objects about to be freed is forgotten first.
+    for (auto it = st.external.begin(); it != st.external.end();) {
+        const Object* owner = it->second.owner;
+        it = (owner->m_gcMark & kMarkBits) == 0 && owner->m_collectable != 0 ? st.external.erase(it)
+                                                                               : std::next(it);
+    }
 
     for (int32_t i = m_count - 1; i >= 0; --i) {
         Object* o = m_objects[i];
@@ -285,10 +380,6 @@ void ObjectManager::sweep() {
         m_objects[last] = nullptr;
         m_count = last;
 
-        if (!externalOwners.empty() && externalOwners.count(o) != 0) {
-            for (auto it = st.external.begin(); it != st.external.end();)
-                it = it->second.owner == o ? st.external.erase(it) : std::next(it);
-        }
         o->~Object();
         // The object's lifetime has ended: the freed mark is written as bytes.
         const uint16_t freed = ClassId::kFreed;
@@ -303,7 +394,7 @@ void ObjectManager::sweep() {
 
 namespace {
 bool isRegisteredThreadObject(const Object* o) {
-    const ApplicationImpl* impl = ApplicationImpl::getInstance();
+    const RuntimeProcess* impl = RuntimeProcess::getInstance();
     for (const ThreadEntry& e : impl->m_threads)
         if (static_cast<const Object*>(e.m_thread) == o) return true;
     return false;
@@ -331,7 +422,7 @@ bool ObjectManager::tryMark(Object* o) {
 
 bool ObjectManager::hasReferences(const Object* o) const {
     if (o->m_classId == ClassId::ObjectArray) return true;
-    StaticClass* statics = m_application->m_staticClass;
+    StaticClass* statics = m_runtime->m_staticClass;
     if (statics == nullptr || o->m_classId >= ClassId::kCount) return false;
     const Class& record = statics->m_classRecords[o->m_classId];
     return record.m_refFieldOffsets != nullptr && record.m_refFieldCount > 0;
@@ -339,7 +430,9 @@ bool ObjectManager::hasReferences(const Object* o) const {
 
 void ObjectManager::mark(Object* object) {
     if (object == nullptr || !tryMark(object)) return;
-    StaticClass* statics = m_application->m_staticClass;
+    State& st = *m_state;
+    if (st.tracing) st.reachedFrom.emplace(object, State::Edge{nullptr, 0, st.origin});
+    StaticClass* statics = m_runtime->m_staticClass;
     m_markStack.clear();
     m_markIndex.clear();
 
@@ -356,7 +449,9 @@ void ObjectManager::mark(Object* object) {
             int32_t length = elements != nullptr ? array->m_length : 0;
             for (; index < length; ++index) {
                 Object* child = elements[index];
-                if (child != nullptr && tryMark(child) && hasReferences(child)) {
+                if (child == nullptr || !tryMark(child)) continue;
+                if (st.tracing) st.reachedFrom.emplace(child, State::Edge{current, index, st.origin});
+                if (hasReferences(child)) {
                     descend = child;
                     ++index;
                     break;
@@ -369,7 +464,9 @@ void ObjectManager::mark(Object* object) {
             for (; index < count; ++index) {
                 Object* child =
                     *reinterpret_cast<Object**>(reinterpret_cast<char*>(current) + offsets[index]);
-                if (child != nullptr && tryMark(child) && hasReferences(child)) {
+                if (child == nullptr || !tryMark(child)) continue;
+                if (st.tracing) st.reachedFrom.emplace(child, State::Edge{current, offsets[index], st.origin});
+                if (hasReferences(child)) {
                     descend = child;
                     ++index;
                     break;
@@ -390,6 +487,119 @@ void ObjectManager::mark(Object* object) {
         m_markStack.pop_back();
         m_markIndex.pop_back();
     }
+}
+
+// ---- reports on references ----------------------------------------------------------
+
+namespace {
+
+const char* classNameOf(const Object* o) {
+    const char* name = o->m_classId < ClassId::kCount ? classRegistryName(o->m_classId) : nullptr;
+    return name != nullptr ? name : "?";
+}
+
+void reportUnregisteredReference(const Object* holder, int32_t offset, const Object* target) {
+    objectModelFault("ObjectManager: %s 0x%llx holds %s 0x%llx at +%d, which is no registered "
+                     "reference field of its class",
+                     classNameOf(holder), (unsigned long long)uintptr_t(holder), classNameOf(target),
+                     (unsigned long long)uintptr_t(target), int(offset));
+}
+
+std::atomic<ObjectManager::UnregisteredReferenceHandler> g_unregisteredHandler{
+    &reportUnregisteredReference};
+
+}  // namespace
+
+#if defined(TV_CHECK_REFERENCES)
+std::atomic<bool> ObjectManager::s_checkReferences{true};
+#else
+std::atomic<bool> ObjectManager::s_checkReferences{false};
+#endif
+
+void ObjectManager::setReferenceCheck(bool on) { s_checkReferences.store(on); }
+bool ObjectManager::referenceCheck() { return s_checkReferences.load(); }
+
+ObjectManager::UnregisteredReferenceHandler ObjectManager::setUnregisteredReferenceHandler(
+    UnregisteredReferenceHandler handler) {
+    return g_unregisteredHandler.exchange(handler != nullptr ? handler : &reportUnregisteredReference);
+}
+
+// Every word-aligned word of a tracked object (after its table pointer) that
+// holds the exact start of another tracked object must be one of its class's
+// reference fields. A String's inline units are text, and array elements
+// live outside the object.
+void ObjectManager::checkReferenceWords() {
+    const State& st = *m_state;
+    StaticClass* statics = m_runtime->m_staticClass;
+    if (statics == nullptr || st.objects.empty()) return;
+    constexpr size_t kWord = sizeof(uintptr_t);
+    const size_t inlineFrom = offsetof(String, m_inlineChars);
+    const size_t inlineTo = inlineFrom + sizeof(String::m_inlineChars);
+    for (const ObjectSpan& span : st.objects) {
+        const Object* holder = span.object;
+        const uint16_t id = holder->m_classId;
+        if (id >= ClassId::kCount || (id >= ClassId::ObjectArray && id <= ClassId::DoubleArray)) continue;
+        const Class& record = statics->m_classRecords[id];
+        const int32_t* offsets = record.m_refFieldOffsets;
+        const int32_t count = offsets != nullptr ? record.m_refFieldCount : 0;
+        for (size_t offset = kWord; offset + kWord <= span.end - span.start; offset += kWord) {
+            if (id == ClassId::String && offset >= inlineFrom && offset < inlineTo) continue;
+            uintptr_t value;
+            std::memcpy(&value, reinterpret_cast<const char*>(holder) + offset, kWord);
+            if (value < st.objectLo || value >= st.objectHi || value == span.start) continue;
+            auto it = std::lower_bound(st.objects.begin(), st.objects.end(), value,
+                                       [](const ObjectSpan& o, uintptr_t a) { return o.start < a; });
+            if (it == st.objects.end() || it->start != value) continue;
+            if (std::find(offsets, offsets + count, int32_t(offset)) != offsets + count) continue;
+            g_unregisteredHandler.load()(holder, int32_t(offset), it->object);
+        }
+    }
+}
+
+std::string ObjectManager::explainAlive(Object* object) {
+    m_state->traceTarget = object;
+    std::string report;
+    if (collect(kTrace | GcFlags::kForced, nullptr, 0)) report.swap(m_state->traceReport);
+    m_state->traceTarget = nullptr;
+    DebugPrintf("%s", report.c_str());
+    return report;
+}
+
+// Runs while tracing, once marking is done.
+std::string ObjectManager::describeChain(Object* object) {
+    char line[160];
+    if (object == nullptr) return "why alive: null";
+    auto found = m_state->reachedFrom.find(object);
+    if (found == m_state->reachedFrom.end()) {
+        std::snprintf(line, sizeof(line), "why alive: %s 0x%llx is reached from no root",
+                      classNameOf(object), (unsigned long long)uintptr_t(object));
+        return line;
+    }
+    // From the object back to its root, then printed root first.
+    std::vector<std::pair<Object*, const State::Edge*>> path;
+    for (Object* o = object;;) {
+        const State::Edge& edge = m_state->reachedFrom.at(o);
+        path.emplace_back(o, &edge);
+        if (edge.from == nullptr || path.size() > size_t(m_count) + 1) break;
+        o = edge.from;
+    }
+    std::snprintf(line, sizeof(line), "why alive: %s 0x%llx\n  root: %s\n", classNameOf(object),
+                  (unsigned long long)uintptr_t(object), path.back().second->origin);
+    std::string report = line;
+    for (size_t i = path.size(); i-- > 1;) {
+        const Object* o = path[i].first;
+        const State::Edge* next = path[i - 1].second;  // how the next object was reached from o
+        if (o->m_classId == ClassId::ObjectArray)
+            std::snprintf(line, sizeof(line), "  %s 0x%llx [%d]\n", classNameOf(o),
+                          (unsigned long long)uintptr_t(o), int(next->position));
+        else
+            std::snprintf(line, sizeof(line), "  %s 0x%llx +%d\n", classNameOf(o),
+                          (unsigned long long)uintptr_t(o), int(next->position));
+        report += line;
+    }
+    std::snprintf(line, sizeof(line), "  %s 0x%llx", classNameOf(object), (unsigned long long)uintptr_t(object));
+    report += line;
+    return report;
 }
 
 // ---- conservative roots ---------------------------------------------------------
@@ -415,7 +625,7 @@ void ObjectManager::scanWord(uintptr_t value) {
         if (it == st.blocks.begin()) return;
         --it;
         if (value >= it->end) return;
-        st.pins.push_back(it->start);
+        it->pinned = true;
         if (it->owner != nullptr) {
             if (Object* o = trackedObjectAt(uintptr_t(it->owner))) mark(o);
         }
@@ -503,7 +713,7 @@ void ObjectManager::printMemoryUsage() {
     for (int32_t i = 0; i < m_count; ++i) {
         const Object* o = m_objects[i];
         if (o->m_classId >= ClassId::kCount) continue;
-        int64_t b = reportedBytes(o, m_application->m_objectHeap);
+        int64_t b = reportedBytes(o, m_runtime->m_objectHeap);
         bytes[o->m_classId] += b;
         instances[o->m_classId] += 1;
         total += b;
@@ -523,6 +733,6 @@ int64_t ObjectManager::countBytes() {
     int64_t total = 0;
     for (int32_t i = 0; i < m_count; ++i)
         if (m_objects[i]->m_classId < ClassId::kCount)
-            total += reportedBytes(m_objects[i], m_application->m_objectHeap);
+            total += reportedBytes(m_objects[i], m_runtime->m_objectHeap);
     return total;
 }

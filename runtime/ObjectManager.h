@@ -1,9 +1,10 @@
 // The table of every managed object and the stop-the-world collector.
 //
-// Roots: the static reference fields, the string pool, the five root words of
-// the Application and its reserved exceptions, each registered thread's
-// pending exception, thread object and stack (scanned conservatively with its
-// registers spilled onto it), and with flag 8 the newest object. The stack
+// Roots: the static reference fields, the string pool, every word registered
+// with the runtime's RootSet (runtime/Roots.h), each registered thread's
+// pending exception, thread object, scoped root handles and stack (scanned
+// conservatively with its registers spilled onto it), and with flag 8 the
+// newest object. The stack
 // scan treats a word that points anywhere inside an object's block as a
 // reference to that object, and a word that points anywhere inside a used
 // array-heap block (or outside-heap data of an array or string) as a
@@ -11,12 +12,14 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "runtime/RuntimeLock.h"
 
-class Application;
+class RuntimeCore;
 class MemoryManager;
 class Object;
 
@@ -30,7 +33,7 @@ constexpr int kKeepNewest = 8; // the newest table entry is a root too
 
 class ObjectManager {
 public:
-    explicit ObjectManager(Application* application);
+    explicit ObjectManager(RuntimeCore* runtime);
     ~ObjectManager();
 
     void addObject(Object* object, size_t size);
@@ -43,6 +46,27 @@ public:
     void gcForAllocation(MemoryManager* heap, int32_t need);
 
     void mark(Object* object);
+    // The origin of the roots marked next (static text), for reports.
+    void setRootOrigin(const char* origin);
+
+    // Debug report: why the object is alive. Runs a marking pass with the
+    // world stopped that frees nothing, and answers (and logs) the chain from
+    // a root's origin through class names and field offsets or element
+    // indexes to the object, or that no root reaches it.
+    std::string explainAlive(Object* object);
+
+    // In debug and sanitizer builds every collection checks each tracked
+    // object's words: one that holds the exact start of another tracked
+    // object but is no registered reference field of its class is reported
+    // (logged and passed to the handler). The default handler ends the
+    // process; tests install their own. Answers the previous handler.
+    using UnregisteredReferenceHandler = void (*)(const Object* holder, int32_t offset,
+                                                  const Object* target);
+    static UnregisteredReferenceHandler setUnregisteredReferenceHandler(
+        UnregisteredReferenceHandler handler);
+    // On by default in those builds; tests turn it on in any build.
+    static void setReferenceCheck(bool on);
+    static bool referenceCheck();
     // Conservative scan of the pointer-sized words between two addresses
     // (either order). Only valid during a collection.
     void scanStackRange(const void* from, const void* to);
@@ -79,9 +103,14 @@ private:
     bool collect(int flags, MemoryManager* compactHeap, int32_t need);
     void collectFrom(const void* stackPosition, int flags, MemoryManager* compactHeap, int32_t need);
     void collectStopped(int flags, MemoryManager* compactHeap, int32_t need);
+    void reserveWorkingStorage();
+    bool workingStorageFits();
+    size_t usedArrayBlocks();
     void buildSnapshots();
     void markRoots(int flags);
     void sweep();
+    void checkReferenceWords();
+    std::string describeChain(Object* object);
     bool tryMark(Object* object);
     bool hasReferences(const Object* object) const;
     Object* trackedObjectAt(uintptr_t address) const;
@@ -89,7 +118,7 @@ private:
     Object** m_objects = nullptr;
     int32_t m_capacity = 0;
     int32_t m_count = 0;
-    Application* m_application;
+    RuntimeCore* m_runtime;
     std::vector<Object*> m_markStack;
     std::vector<int32_t> m_markIndex;
     RuntimeLock m_tableLock;
@@ -97,6 +126,7 @@ private:
     uint64_t m_collections = 0;
     State* m_state = nullptr;  // collector working state (sizes, snapshots, pins, external data)
     const void* m_collectorPosition = nullptr;
+    static std::atomic<bool> s_checkReferences;
 };
 
 // The calling thread's stack bounds and spill: spills callee-saved registers

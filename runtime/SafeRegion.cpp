@@ -1,7 +1,8 @@
 #include "runtime/SafeRegion.h"
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/ObjectManager.h"
+#include "runtime/StackPointer.h"
 #include "runtime/RuntimeLock.h"
 
 namespace {
@@ -34,15 +35,9 @@ int copyStackWords(const void* from, const void* to, uintptr_t* out, int capacit
 // frame and callerSp; that range is copied, as it is reused once the
 // region's entry returns.
 __attribute__((noinline)) void parkFrom(void* callerSp) {
-    void* position;
-#if defined(__x86_64__)
-    asm volatile("mov %%rsp, %0" : "=r"(position));
-#else
-    volatile char marker = 0;
-    position = const_cast<char*>(&marker);
-#endif
+    void* position = readStackPointer();
     int count = copyStackWords(position, callerSp, t_spill, ThreadEntry::kSpillWords);
-    t_parked = ApplicationImpl::getInstance()->parkCurrent(callerSp, t_spill, count);
+    t_parked = RuntimeProcess::getInstance()->parkCurrent(callerSp, t_spill, count);
     // No stale copy stays behind to keep objects alive.
     for (int i = 0; i < count; ++i) t_spill[i] = 0;
     asm volatile("" ::: "memory");
@@ -59,7 +54,7 @@ DWORD callerThreadId() {
 // entry, before anything can change them.
 __attribute__((noinline)) void safeRegionEnter() {
     __builtin_unwind_init();
-    if (t_depth++ == 0 && ApplicationImpl::getInstance()->isRegisteredThread())
+    if (t_depth++ == 0 && RuntimeProcess::getInstance()->isRegisteredThread())
         parkFrom(__builtin_dwarf_cfa());
     asm volatile("" ::: "memory");
 }
@@ -67,17 +62,17 @@ __attribute__((noinline)) void safeRegionEnter() {
 void safeRegionLeave() {
     if (t_depth <= 0) return;
     if (t_depth == 1) {
-        if (t_parked) ApplicationImpl::getInstance()->unparkCurrent();
+        if (t_parked) RuntimeProcess::getInstance()->unparkCurrent();
         t_parked = false;
     } else if (t_parked) {
-        ApplicationImpl::getInstance()->waitForRestart();
+        RuntimeProcess::getInstance()->waitForRestart();
     }
     --t_depth;
 }
 
 bool safeRegionTryLeave() {
     if (t_depth <= 0) return true;
-    ApplicationImpl* impl = ApplicationImpl::getInstance();
+    RuntimeProcess* impl = RuntimeProcess::getInstance();
     if (t_depth == 1) {
         if (t_parked && !impl->unparkCurrentNow()) return false;
         t_parked = false;
@@ -98,7 +93,7 @@ struct RegionCall {
 void regionCallAt(void* position, void* context) {
     auto* call = static_cast<RegionCall*>(context);
     t_depth = 1;
-    t_parked = ApplicationImpl::getInstance()->parkCurrent(position, nullptr, 0);
+    t_parked = RuntimeProcess::getInstance()->parkCurrent(position, nullptr, 0);
     call->fn(call->context);
     safeRegionLeave();
 }

@@ -10,9 +10,7 @@
 // outermost parks. A thread the runtime does not know, the thread that
 // stops the world and every thread on a Pocket PC pass through untouched.
 //
-// Inside a region a thread touches no managed object, and holds no lock the
-// collector takes (the heaps', the object table's, the thread table's, the
-// monitor table's).
+// What a thread may do inside a region, and the lock order: runtime/Object.h.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/ObjectManager.h"
+#include "runtime/StackPointer.h"
 
 #include "log/DebugPrintf.h"
 
@@ -12,13 +13,7 @@ namespace {
 // The current stack position, read in a frame deeper than the spill.
 __attribute__((noinline, no_sanitize("address"), no_sanitize("thread")))
 void callWithPosition(StackPositionFn fn, void* context) {
-    void* position;
-#if defined(__x86_64__)
-    asm volatile("mov %%rsp, %0" : "=r"(position));
-#else
-    volatile char marker = 0;
-    position = const_cast<char*>(&marker);
-#endif
+    void* position = readStackPointer();
     fn(position, context);
     asm volatile("" ::: "memory");  // keeps this frame (no tail call)
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Array.h"
 #include "runtime/Exceptions.h"
 #include "runtime/String.h"
@@ -97,7 +97,7 @@ void StaticClass::freeClassTables() {
 }
 
 String* getStringConstant(int32_t index) {
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     ObjectArray* pool = (app != nullptr && app->m_staticClass != nullptr)
                             ? app->m_staticClass->m_stringPool
                             : nullptr;

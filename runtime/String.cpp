@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Array.h"
 #include "runtime/Encodings.h"
 #include "runtime/Exceptions.h"
@@ -570,7 +570,7 @@ RuntimeLock& String::sharedBufferLock() {
 }
 
 StringBuffer* String::sharedBuffer() {
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     if (app == nullptr) return nullptr;
     RuntimeLockGuard guard(sharedBufferLock());
     if (app->m_scratchBuffer == nullptr) app->m_scratchBuffer = newObject<StringBuffer>(kScratchCapacity);

@@ -122,7 +122,7 @@ public:
     // String matches every name); the second form maps A-Z to a-z on both sides.
     static bool equalsCString(String* s, const char* name);
     static bool equalsIgnoreCaseCString(String* s, const char* name);
-    // The process's scratch StringBuffer (Application::m_scratchBuffer,
+    // The process's scratch StringBuffer (RuntimeCore::m_scratchBuffer,
     // capacity 256), made on first use. Its users hold sharedBufferLock()
     // from the reset of its length to the end of the use.
     static StringBuffer* sharedBuffer();

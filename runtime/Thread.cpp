@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
 #include "runtime/SafeRegion.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-ApplicationImpl* impl() { return ApplicationImpl::getInstance(); }
+RuntimeProcess* impl() { return RuntimeProcess::getInstance(); }
 
 // The run method of a started thread, in frames below threadProc's.
 __attribute__((noinline)) void runBody(java_lang_Thread* thread) {
@@ -80,7 +80,7 @@ void java_lang_Thread::setPriority(int32_t newPriority) {
 int32_t java_lang_Thread::systemPriorityFor(int32_t priority) { return std::min(9 - priority, 7); }
 
 void java_lang_Thread::setPriority(java_lang_Thread* thread, int32_t priority) {
-    ApplicationImpl* app = impl();
+    RuntimeProcess* app = impl();
     int index = app->findThread(thread);
     if (index < 0) return;
     HANDLE handle;
@@ -97,7 +97,7 @@ void java_lang_Thread::join() {
 }
 
 int32_t java_lang_Thread::start() {
-    ApplicationImpl* app = impl();
+    RuntimeProcess* app = impl();
     int index;
     {
         // One lock for the look-up and the addition: two starts of one
@@ -108,7 +108,7 @@ int32_t java_lang_Thread::start() {
         index = app->addThread(this);
     }
     if (index < 0) {
-        DebugPrintf("java_lang_Thread::start: all %d thread entries are in use", ApplicationImpl::kMaxThreads);
+        DebugPrintf("java_lang_Thread::start: all %d thread entries are in use", RuntimeProcess::kMaxThreads);
         return -1;
     }
     DWORD id = 0;
@@ -132,7 +132,7 @@ int32_t java_lang_Thread::start() {
 
 DWORD java_lang_Thread::threadProc(LPVOID parameter) {
     auto* thread = static_cast<java_lang_Thread*>(parameter);
-    ApplicationImpl* app = impl();
+    RuntimeProcess* app = impl();
     int index = app->findThread(thread);
     if (index < 0) {
         DebugPrintf("java_lang_Thread::threadProc: thread not registered");
@@ -152,14 +152,14 @@ DWORD java_lang_Thread::threadProc(LPVOID parameter) {
 }
 
 java_lang_Thread* java_lang_Thread::currentThread() {
-    ApplicationImpl* app = impl();
+    RuntimeProcess* app = impl();
     RuntimeLockGuard guard(app->m_threadLock);
     int index = app->findThreadById(callerThreadId());
     return index >= 0 ? app->m_threads[index].m_thread : nullptr;
 }
 
 void java_lang_Thread::sleep(int64_t ms) {
-    ApplicationImpl* app = impl();
+    RuntimeProcess* app = impl();
     if (app->m_isPocketPC) {
         // The collector suspends this thread wherever it is.
         if (ms >= 0) Sleep(DWORD(uint64_t(ms)));

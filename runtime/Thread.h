@@ -1,6 +1,6 @@
 // java_lang_Thread and the java_lang_Runnable interface.
 //
-// Every thread that runs managed code is registered in ApplicationImpl's
+// Every thread that runs managed code is registered in RuntimeProcess's
 // table of eight entries, from java_lang_Thread::start until its run method
 // returns; the collector stops and scans the registered threads.
 #pragma once

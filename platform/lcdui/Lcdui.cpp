@@ -2,7 +2,7 @@
 
 #include "platform/lcdui/Graphics.h"
 #include "platform/lcdui/Image.h"
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Exceptions.h"
 
 namespace {
@@ -13,13 +13,13 @@ constexpr int32_t kScreenHeight = 640;
 // ---- Displayable -----------------------------------------------------------------------
 
 int32_t javax_microedition_lcdui_Displayable::screenWidth() {
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     auto* image = app != nullptr ? static_cast<javax_microedition_lcdui_Image*>(app->m_screenImage) : nullptr;
     return isLive(image) ? image->m_width : kScreenWidth;
 }
 
 int32_t javax_microedition_lcdui_Displayable::screenHeight() {
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     auto* image = app != nullptr ? static_cast<javax_microedition_lcdui_Image*>(app->m_screenImage) : nullptr;
     return isLive(image) ? image->m_height : kScreenHeight;
 }
@@ -36,7 +36,7 @@ javax_microedition_lcdui_Display* javax_microedition_lcdui_Display::getDisplay(
 
 void javax_microedition_lcdui_Display::setCurrent(javax_microedition_lcdui_Display* display,
                                                   javax_microedition_lcdui_Displayable* displayable) {
-    if (Application* app = currentApplication()) app->m_displayable = displayable;
+    if (RuntimeCore* app = currentRuntime()) app->m_displayable = displayable;
 }
 
 // ---- GameCanvas ----------------------------------------------------------------------------
@@ -56,7 +56,7 @@ void javax_microedition_lcdui_game_GameCanvas::flushGraphics(
     javax_microedition_lcdui_game_GameCanvas* canvas, int32_t x, int32_t y, int32_t width,
     int32_t height) {
     if (!nullCheck(canvas)) return;
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     auto* g = app != nullptr ? static_cast<javax_microedition_lcdui_Graphics*>(app->m_screenGraphics) : nullptr;
     if (!isLive(g)) return;
     const int32_t clipX = g->getClipX();

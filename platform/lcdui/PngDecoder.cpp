@@ -10,7 +10,7 @@
 #include "platform/lcdui/Blit.h"
 #include "platform/lcdui/Image.h"
 #include "log/DebugPrintf.h"
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Exceptions.h"
 #include "runtime/MemoryManager.h"
 
@@ -106,7 +106,7 @@ bool readImage(png_structp png, png_infop info, DecodeState* s) {
 // its 16-bit pixels no larger than the array heap.
 bool sizeAllowed(int64_t width, int64_t height) {
     if (width < 0 || height < 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
-    const Application* app = currentApplication();
+    const RuntimeCore* app = currentRuntime();
     const int64_t heap = app != nullptr && app->m_arrayHeap != nullptr ? app->m_arrayHeap->heapSize() : kArrayHeapSize;
     return (width + 1) / 2 * 2 * height * 2 <= heap;
 }

@@ -7,7 +7,7 @@
 #include "platform/media/SoundPlayerOGG.h"
 #include "platform/media/SoundPlayerWAVE.h"
 #include "log/DebugPrintf.h"
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Exceptions.h"
 #include "runtime/MemoryManager.h"
 #include "runtime/StaticClass.h"
@@ -45,7 +45,7 @@ Object* playerWithoutData(String* type) {
 
 // Whether an array of n bytes fits the array heap.
 bool fitsArrayHeap(int32_t n) {
-    const Application* app = currentApplication();
+    const RuntimeCore* app = currentRuntime();
     return n <= (app != nullptr && app->m_arrayHeap != nullptr ? app->m_arrayHeap->heapSize() : kArrayHeapSize);
 }
 

@@ -7,7 +7,7 @@
 #include "platform/lcdui/ScreenImage.h"
 #include "platform/shell/Shell.h"
 #include "log/DebugPrintf.h"
-#include "runtime/Application.h"
+#include "platform/shell/Application.h"
 #include "runtime/Thread.h"
 
 #include <cstring>
@@ -39,7 +39,24 @@ void stepVolume(ApplicationImpl* impl, bool up) {
     waveOutSetVolume(nullptr, impl->m_volume);
 }
 
+// Every program that uses ApplicationImpl makes it the process object.
+const bool g_maker = RuntimeProcess::setMaker([]() -> RuntimeProcess* { return new ApplicationImpl; });
+
 }  // namespace
+
+ApplicationImpl::ApplicationImpl() = default;
+
+ApplicationImpl::~ApplicationImpl() = default;
+
+ApplicationImpl* ApplicationImpl::getInstance() {
+    (void)g_maker;
+    return static_cast<ApplicationImpl*>(RuntimeProcess::getInstance());
+}
+
+void ApplicationImpl::setRuntime(RuntimeCore* runtime) {
+    RuntimeProcess::setRuntime(runtime);
+    m_application = dynamic_cast<Application*>(runtime);
+}
 
 void ApplicationImpl::onApplicationInit(Application* application) {}
 
@@ -49,8 +66,8 @@ int ApplicationImpl::init() {
     __atomic_store_n(&m_gcPending, uint8_t(0), __ATOMIC_SEQ_CST);
     m_lastCollectionTick = GetTickCount();
 
-    Application* app = new Application();
-    m_application = app;
+    auto* app = new Application();
+    setApplication(app);
     if (!app->init()) return 0;
 
     m_framebuffer = m_display != nullptr ? m_display->getPixels() : nullptr;
@@ -137,7 +154,7 @@ void ApplicationImpl::shutdown() {
         suspendAllThreads();
         m_application->close();
         delete m_application;
-        m_application = nullptr;
+        setApplication(nullptr);
         g_windowState.m_application = nullptr;
     }
     if (m_display != nullptr) {

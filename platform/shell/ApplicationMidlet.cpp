@@ -6,7 +6,7 @@
 #include "platform/lcdui/ScreenImage.h"
 #include "platform/shell/Shell.h"
 #include "log/DebugPrintf.h"
-#include "runtime/Application.h"
+#include "platform/shell/Application.h"
 #include "runtime/ObjectManager.h"
 #include "runtime/StaticClass.h"
 #include "wince/wince_files.h"
@@ -32,6 +32,8 @@ void setMidletFactory(MidletFactory factory) { g_midletFactory = factory; }
 
 bool Application::init() {
     initRuntime();
+    m_gcRequested = 0;
+    m_paused = 0;
     ApplicationImpl::getInstance()->onApplicationInit(this);
     DebugPrintf("Application::init");
     if (!m_staticClass->init()) {

@@ -6,7 +6,7 @@
 
 #include "platform/shell/Shell.h"
 #include "platform/shell/SystemMessages.h"
-#include "runtime/Application.h"
+#include "platform/shell/Application.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/shell/SystemMessages.h"
 #include "log/DebugPrintf.h"
-#include "runtime/Application.h"
+#include "platform/shell/Application.h"
 #include "runtime/Exceptions.h"
 
 WindowState g_windowState;

@@ -8,7 +8,7 @@
 #include "platform/lcdui/Lcdui.h"
 #include "platform/shell/MIDlet.h"
 #include "platform/shell/Shell.h"
-#include "runtime/Application.h"
+#include "platform/shell/Application.h"
 #include "runtime/SafeRegion.h"
 
 namespace {

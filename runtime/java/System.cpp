@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Array.h"
 #include "runtime/Exceptions.h"
 #include "runtime/ObjectManager.h"
@@ -61,7 +61,7 @@ void java_lang_System::arraycopy(Array* src, int32_t srcPos, Array* dst, int32_t
 }
 
 void java_lang_System::gc() {
-    Application* app = currentApplication();
+    RuntimeCore* app = currentRuntime();
     if (app != nullptr && app->m_objectManager != nullptr) app->m_objectManager->gc(GcFlags::kOrdinary);
 }
 

@@ -1,6 +1,6 @@
 #include "runtime/java/Timer.h"
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Monitor.h"
 #include "runtime/StaticClass.h"

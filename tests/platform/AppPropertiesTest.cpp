@@ -18,7 +18,7 @@ namespace {
 
 class TestMIDlet : public javax_microedition_midlet_MIDlet {
 public:
-    static constexpr uint16_t kClassId = ClassId::TvaleQLMR;
+    static constexpr uint16_t kClassId = ClassId::test(4);
     TestMIDlet() : javax_microedition_midlet_MIDlet(kClassId) {}
     void startApp() override {}
     void pauseApp() override {}

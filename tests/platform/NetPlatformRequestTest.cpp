@@ -22,7 +22,7 @@ namespace {
 
 class LinkMIDlet : public javax_microedition_midlet_MIDlet {
 public:
-    static constexpr uint16_t kClassId = ClassId::TvaleQLMR;
+    static constexpr uint16_t kClassId = ClassId::test(4);
     LinkMIDlet() : javax_microedition_midlet_MIDlet(kClassId) {}
     void startApp() override {}
     void pauseApp() override {}

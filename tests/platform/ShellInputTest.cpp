@@ -9,7 +9,7 @@
 #include "platform/lcdui/Image.h"
 #include "platform/lcdui/Lcdui.h"
 #include "platform/shell/Shell.h"
-#include "tests/runtime/RuntimeFixture.h"
+#include "tests/platform/PlatformFixture.h"
 
 namespace {
 
@@ -32,20 +32,20 @@ public:
 
 LPARAM at(int x, int y) { return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16)); }
 
-class ShellInputTest : public RuntimeFixture {
+class ShellInputTest : public PlatformFixture {
 protected:
     void SetUp() override {
-        RuntimeFixture::SetUp();
+        PlatformFixture::SetUp();
         g_events.clear();
         g_windowState = WindowState{};
         g_windowState.m_window = WinceMainWindow();
-        g_windowState.m_application = app;
-        app->m_displayable = newObject<RecordingCanvas>();
+        g_windowState.m_application = application();
+        application()->m_displayable = newObject<RecordingCanvas>();
         WinceHostTakeSentKeys();
     }
     void TearDown() override {
         g_windowState = WindowState{};
-        RuntimeFixture::TearDown();
+        PlatformFixture::TearDown();
     }
     LRESULT send(UINT message, WPARAM wParam, LPARAM lParam = 0) {
         return WndProc(WinceMainWindow(), message, wParam, lParam);
@@ -217,7 +217,7 @@ TEST_F(ShellInputTest, TapAfterFocusComesBackIsWhole) {
 }
 
 TEST_F(ShellInputTest, NoDisplayableDropsKeysAndPen) {
-    app->m_displayable = nullptr;
+    application()->m_displayable = nullptr;
     key(65, true);
     key(65, false);
     send(WM_LBUTTONDOWN, MK_LBUTTON, at(1, 1));
@@ -227,9 +227,9 @@ TEST_F(ShellInputTest, NoDisplayableDropsKeysAndPen) {
 
 TEST_F(ShellInputTest, PaintIsGatedAndCollectsAtMostEvery2000Ms) {
     javax_microedition_lcdui_Image* screen = javax_microedition_lcdui_Image::createImage(480, 640);
-    app->m_screenImage = screen;
-    app->m_screenGraphics = newObject<javax_microedition_lcdui_Graphics>(screen);
-    auto* canvas = static_cast<javax_microedition_lcdui_Canvas*>(app->m_displayable);
+    application()->m_screenImage = screen;
+    application()->m_screenGraphics = newObject<javax_microedition_lcdui_Graphics>(screen);
+    auto* canvas = static_cast<javax_microedition_lcdui_Canvas*>(application()->m_displayable);
     SetForegroundWindow(WinceMainWindow());
     struct Gate {
         uint8_t active;
@@ -239,8 +239,8 @@ TEST_F(ShellInputTest, PaintIsGatedAndCollectsAtMostEvery2000Ms) {
     } gates[] = {{1, 0, true, true}, {0, 0, true, false}, {1, 1, true, false}, {1, 0, false, false}};
     for (const Gate& gate : gates) {
         g_events.clear();
-        impl->m_active = gate.active;
-        impl->m_noPaint = gate.noPaint;
+        platform()->m_active = gate.active;
+        platform()->m_noPaint = gate.noPaint;
         if (gate.front) SetForegroundWindow(WinceMainWindow());
         else ShowWindow(WinceMainWindow(), SW_MINIMIZE);
         javax_microedition_lcdui_Canvas::repaint(canvas);
@@ -248,21 +248,21 @@ TEST_F(ShellInputTest, PaintIsGatedAndCollectsAtMostEvery2000Ms) {
             << "active " << int(gate.active) << " noPaint " << int(gate.noPaint) << " front " << gate.front;
     }
     SetForegroundWindow(WinceMainWindow());
-    impl->m_active = 1;
-    impl->m_noPaint = 0;
+    platform()->m_active = 1;
+    platform()->m_noPaint = 0;
 
     // Fifteen frames within a second: at most one ordinary collection.
     WinceSetClock(GetTickCount() + 2100, 1);
     const uint64_t before = om()->collections();
-    for (int i = 0; i < 15; ++i) app->paint();
+    for (int i = 0; i < 15; ++i) application()->paint();
     EXPECT_EQ(om()->collections() - before, 1u);
     WinceSetClock(GetTickCount() + 1900, 1);
-    app->paint();
+    application()->paint();
     EXPECT_EQ(om()->collections() - before, 1u);
     WinceSetClock(GetTickCount() + 200, 1);
-    app->paint();
+    application()->paint();
     EXPECT_EQ(om()->collections() - before, 2u);
-    impl->m_active = 0;
+    platform()->m_active = 0;
 }
 
 }  // namespace

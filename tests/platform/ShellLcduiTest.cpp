@@ -5,11 +5,11 @@
 #include "platform/lcdui/Image.h"
 #include "platform/lcdui/Lcdui.h"
 #include "runtime/Exceptions.h"
-#include "tests/runtime/RuntimeFixture.h"
+#include "tests/platform/PlatformFixture.h"
 
 namespace {
 
-class ShellLcduiTest : public RuntimeFixture {
+class ShellLcduiTest : public PlatformFixture {
 protected:
     int takePending() {
         java_lang_Throwable* e = getPendingException();
@@ -25,9 +25,9 @@ TEST_F(ShellLcduiTest, DisplaysAreNewEachTimeAndSetTheCurrentDisplayable) {
     EXPECT_NE(a, b);
     auto* canvas = newObject<javax_microedition_lcdui_Canvas>();
     javax_microedition_lcdui_Display::setCurrent(a, canvas);
-    EXPECT_EQ(app->m_displayable, canvas);
+    EXPECT_EQ(application()->m_displayable, canvas);
     javax_microedition_lcdui_Display::setCurrent(b, nullptr);
-    EXPECT_EQ(app->m_displayable, nullptr);
+    EXPECT_EQ(application()->m_displayable, nullptr);
     EXPECT_FALSE(javax_microedition_lcdui_Display::vibrate(a, 100));
     EXPECT_EQ(canvas->getWidth(), 480);
     EXPECT_EQ(canvas->getHeight(), 640);
@@ -64,9 +64,9 @@ TEST_F(ShellLcduiTest, CommandChecksTypeAndLabel) {
 
 TEST_F(ShellLcduiTest, GameCanvasFlushesItsBufferIntoTheClip) {
     auto* screen = javax_microedition_lcdui_Image::createImage(480, 640);
-    app->m_screenImage = screen;
+    application()->m_screenImage = screen;
     auto* g = newObject<javax_microedition_lcdui_Graphics>(screen);
-    app->m_screenGraphics = g;
+    application()->m_screenGraphics = g;
     g->setClip(1, 2, 3, 4);
     auto* canvas = newObject<javax_microedition_lcdui_game_GameCanvas>(false);
     ASSERT_NE(canvas->m_buffer, nullptr);

@@ -15,7 +15,7 @@
 #include "platform/lcdui/Lcdui.h"
 #include "platform/shell/MIDlet.h"
 #include "platform/shell/Shell.h"
-#include "tests/runtime/RuntimeFixture.h"
+#include "tests/platform/PlatformFixture.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string joined() {
 
 class RecordingMidlet : public javax_microedition_midlet_MIDlet {
 public:
-    static constexpr uint16_t kClassId = ClassId::TvaleQLMR;
+    static constexpr uint16_t kClassId = ClassId::test(4);
     RecordingMidlet() : javax_microedition_midlet_MIDlet(kClassId) {}
     TV_REFERENCE_FIELDS(RecordingMidlet, properties)
     // What the MIDlet finds when it is started: whether the input panel is up.
@@ -61,27 +61,27 @@ public:
 constexpr DWORD kHideShell = SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON;
 constexpr DWORD kShowShell = SHFS_SHOWTASKBAR | SHFS_SHOWSIPBUTTON | SHFS_SHOWSTARTICON;
 
-class ShellLifecycleTest : public RuntimeFixture {
+class ShellLifecycleTest : public PlatformFixture {
 protected:
     void SetUp() override {
-        RuntimeFixture::SetUp();
+        PlatformFixture::SetUp();
         g_events.clear();
         g_windowState = WindowState{};
         g_windowState.m_window = WinceMainWindow();
-        g_windowState.m_application = app;
+        g_windowState.m_application = application();
         setMidletFactory(makeMidlet);
-        app->startApp();
-        app->m_displayable = newObject<RecordingCanvas>();
+        application()->startApp();
+        application()->m_displayable = newObject<RecordingCanvas>();
         g_events.clear();
     }
     void TearDown() override {
         setMidletFactory(nullptr);
         g_windowState = WindowState{};
-        impl->m_noPaint = 0;
+        platform()->m_noPaint = 0;
         WinceHostInjectOrientation(DMDO_0, false);
         WinceHostSetInputPanel(false);
         SetForegroundWindow(WinceMainWindow());
-        RuntimeFixture::TearDown();
+        PlatformFixture::TearDown();
     }
     LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
         return WndProc(WinceMainWindow(), message, wParam, lParam);
@@ -89,9 +89,9 @@ protected:
 };
 
 TEST_F(ShellLifecycleTest, StartAppStoresTheMidletInItsStaticRoot) {
-    ASSERT_NE(app->m_midlet, nullptr);
-    EXPECT_EQ(javax_microedition_midlet_MIDlet_statics.s_current, app->m_midlet);
-    const auto& roots = app->m_staticClass->m_referenceRoots;
+    ASSERT_NE(application()->m_midlet, nullptr);
+    EXPECT_EQ(javax_microedition_midlet_MIDlet_statics.s_current, application()->m_midlet);
+    const auto& roots = application()->m_staticClass->m_referenceRoots;
     Object** slot = reinterpret_cast<Object**>(&javax_microedition_midlet_MIDlet_statics.s_current);
     EXPECT_NE(std::find(roots.begin(), roots.end(), slot), roots.end()) << "the static is a collector root";
 }
@@ -99,28 +99,28 @@ TEST_F(ShellLifecycleTest, StartAppStoresTheMidletInItsStaticRoot) {
 TEST_F(ShellLifecycleTest, PaintStartsFromTheWholeScreenInWhite) {
     javax_microedition_lcdui_Image* screen = javax_microedition_lcdui_Image::createImage(480, 640);
     auto* g = newObject<javax_microedition_lcdui_Graphics>(screen);
-    app->m_screenImage = screen;
-    app->m_screenGraphics = g;
+    application()->m_screenImage = screen;
+    application()->m_screenGraphics = g;
     // What the previous frame left behind.
     g->translate(30, -12);
     g->setClip(5, 6, 70, 80);
     g->setColor(0x123456);
-    app->paint();
+    application()->paint();
     EXPECT_EQ(joined(), "paint origin 0,0 clip 0,0,480,640 colour 16777215|");
     EXPECT_EQ(g->getClipWidth(), 480);
     EXPECT_EQ(g->getClipHeight(), 640);
 }
 
 TEST_F(ShellLifecycleTest, ResumeEndsThePauseSoTheNextPauseCounts) {
-    app->pauseApp();
-    app->pauseApp();  // already paused: nothing
-    EXPECT_EQ(app->m_paused, 1);
-    app->resumeApp();
-    EXPECT_EQ(app->m_paused, 0);
-    app->resumeApp();  // not paused: nothing
-    app->pauseApp();
+    application()->pauseApp();
+    application()->pauseApp();  // already paused: nothing
+    EXPECT_EQ(application()->m_paused, 1);
+    application()->resumeApp();
+    EXPECT_EQ(application()->m_paused, 0);
+    application()->resumeApp();  // not paused: nothing
+    application()->pauseApp();
     EXPECT_EQ(joined(), "pauseApp|hideNotify|startApp panel 0|showNotify|pauseApp|hideNotify|");
-    EXPECT_EQ(app->m_paused, 1);
+    EXPECT_EQ(application()->m_paused, 1);
 }
 
 TEST_F(ShellLifecycleTest, FocusLossGivesBackTheSavedOrientationAndTheShell) {
@@ -178,7 +178,7 @@ TEST_F(ShellLifecycleTest, PumpHidesTheShellAfterEveryTurn) {
 TEST_F(ShellLifecycleTest, OrientationWatchdogHidesTheInputPanelBeforeResuming) {
     WinceHostInjectOrientation(DMDO_90, true);
     EXPECT_EQ(CheckOrientation(), 0);
-    EXPECT_EQ(impl->m_noPaint.load(), 1);
+    EXPECT_EQ(platform()->m_noPaint.load(), 1);
     EXPECT_EQ(joined(), "pauseApp|hideNotify|");
     // The user opens the input panel and turns the device back.
     WinceHostSetInputPanel(true);
@@ -187,7 +187,7 @@ TEST_F(ShellLifecycleTest, OrientationWatchdogHidesTheInputPanelBeforeResuming) 
     EXPECT_EQ(CheckOrientation(), 1);
     EXPECT_EQ(joined(), "startApp panel 0|showNotify|");
     EXPECT_FALSE(WinceHostInputPanelShown());
-    EXPECT_EQ(app->m_paused, 0);
+    EXPECT_EQ(application()->m_paused, 0);
 }
 
 // The layer's window with a procedure that reacts to focus as the shell's

@@ -24,13 +24,13 @@ struct CollectorTestStatics {
     Object* s_other;
 };
 CollectorTestStatics g_statics;
-TV_STATIC_RUN(ClassId::cObject, g_statics, &CollectorTestStatics::s_held,
+TV_STATIC_RUN(ClassId::test(1), g_statics, &CollectorTestStatics::s_held,
               &CollectorTestStatics::s_other);
 
 // An object with the Runnable interface word after its header.
 class Runner : public Object, public java_lang_Runnable {
 public:
-    static constexpr uint16_t kClassId = ClassId::HTTP;
+    static constexpr uint16_t kClassId = ClassId::test(0);
     Runner() : Object(kClassId) {}
     ~Runner() override { destroyLog().record(this); }
     void* getInterface(int32_t id) override {
@@ -52,7 +52,7 @@ protected:
     }
 };
 
-Application* theApp() { return currentApplication(); }
+RuntimeCore* theApp() { return currentRuntime(); }
 
 // ---- root kinds ---------------------------------------------------------------
 
@@ -129,14 +129,23 @@ __attribute__((noinline)) void holdPool(uintptr_t r) {
 __attribute__((noinline)) void releasePool() {
     theApp()->m_staticClass->m_stringPool->data()[kPoolSlot] = g_savedPoolEntry;
 }
-__attribute__((noinline)) void holdMidlet(uintptr_t r) { theApp()->m_midlet = reveal(r); }
-__attribute__((noinline)) void releaseMidlet() { theApp()->m_midlet = nullptr; }
-__attribute__((noinline)) void holdDisplayable(uintptr_t r) { theApp()->m_displayable = reveal(r); }
-__attribute__((noinline)) void releaseDisplayable() { theApp()->m_displayable = nullptr; }
-__attribute__((noinline)) void holdScreenImage(uintptr_t r) { theApp()->m_screenImage = reveal(r); }
-__attribute__((noinline)) void releaseScreenImage() { theApp()->m_screenImage = nullptr; }
-__attribute__((noinline)) void holdScreenGraphics(uintptr_t r) { theApp()->m_screenGraphics = reveal(r); }
-__attribute__((noinline)) void releaseScreenGraphics() { theApp()->m_screenGraphics = nullptr; }
+// A word registered with the runtime's roots (as the platform's root words are).
+Object* g_rootWord = nullptr;
+__attribute__((noinline)) void holdRootWord(uintptr_t r) {
+    theApp()->m_roots.add(&g_rootWord, "test root word");
+    g_rootWord = reveal(r);
+}
+__attribute__((noinline)) void releaseRootWord() {
+    g_rootWord = nullptr;
+    theApp()->m_roots.remove(&g_rootWord);
+}
+// A scoped handle of native code.
+RootHandle<Object>* g_handle = nullptr;
+__attribute__((noinline)) void holdHandle(uintptr_t r) { g_handle = new RootHandle<Object>(reveal(r), "test handle"); }
+__attribute__((noinline)) void releaseHandle() {
+    delete g_handle;
+    g_handle = nullptr;
+}
 __attribute__((noinline)) void holdScratch(uintptr_t r) {
     theApp()->m_scratchBuffer = reveal<StringBuffer>(r);
 }
@@ -188,11 +197,8 @@ TV_COLLECT_WITH_REGISTER(r15)
 const RootKind kRootKinds[] = {
     {"static root", makeProbeRoot, holdStatic, releaseStatic, collectPlain},
     {"string-pool entry", makeProbeRoot, holdPool, releasePool, collectPlain},
-    {"Application::m_midlet", makeProbeRoot, holdMidlet, releaseMidlet, collectPlain},
-    {"Application::m_displayable", makeProbeRoot, holdDisplayable, releaseDisplayable, collectPlain},
-    {"Application::m_screenImage", makeProbeRoot, holdScreenImage, releaseScreenImage, collectPlain},
-    {"Application::m_screenGraphics", makeProbeRoot, holdScreenGraphics, releaseScreenGraphics,
-     collectPlain},
+    {"registered root word", makeProbeRoot, holdRootWord, releaseRootWord, collectPlain},
+    {"scoped root handle", makeProbeRoot, holdHandle, releaseHandle, collectPlain},
     {"Application::m_scratchBuffer", makeProbeRoot, holdScratch, releaseScratch, collectPlain},
     {"pending exception", makeThrowableRoot, holdPending, releasePending, collectPlain},
     {"local on the stack", makeProbeRoot, nullptr, nullptr, collectWithStackSlot},
@@ -385,7 +391,8 @@ TEST_F(CollectorTest, TwoOrdinaryRequestsCollectOnceAndAForcedOneBetweenStillRun
 __attribute__((noinline)) void makeEverythingKind(std::vector<uintptr_t>* probes) {
     for (int i = 0; i < 5; ++i) probes->push_back(makeProbe());
     g_statics.s_held = reveal(probes->front());
-    theApp()->m_midlet = newObject<java_lang_Thread>();  // never collectable while it lives
+    theApp()->m_roots.add(&g_rootWord, "test root word");
+    g_rootWord = newObject<java_lang_Thread>();  // never collectable while it lives
 }
 
 TEST_F(CollectorTest, FreeAllCollectsEverythingAndRunsEveryDestructor) {
@@ -400,7 +407,8 @@ TEST_F(CollectorTest, FreeAllCollectsEverythingAndRunsEveryDestructor) {
 
     // Everything the roots named is gone.
     g_statics.s_held = nullptr;
-    app->m_midlet = nullptr;
+    g_rootWord = nullptr;
+    app->m_roots.remove(&g_rootWord);
     app->m_staticClass->m_stringPool = nullptr;
 }
 
@@ -500,7 +508,7 @@ TEST_F(CollectorTest, MemoryReportCountsBlocksAndData) {
     om()->printMemoryUsage();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Memory allocation:\n"), std::string::npos);
-    EXPECT_NE(out.find("\tcObject: " + std::to_string(2 * probeBytes) + " (2)\n"), std::string::npos);
+    EXPECT_NE(out.find("\tTestProbe1: " + std::to_string(2 * probeBytes) + " (2)\n"), std::string::npos);
     EXPECT_NE(out.find("\tIntArray: " + std::to_string(arrayBytes) + " (1)\n"), std::string::npos);
     EXPECT_NE(out.find("\tStaticClass: "), std::string::npos);
     EXPECT_NE(out.find(" (3)\n"), std::string::npos);  // the TOTAL line's object count
@@ -571,7 +579,7 @@ __attribute__((noinline)) void checkKept(WorkerShared* s) {
 }
 
 void workerBody(WorkerShared* s, ParkLoop loop) {
-    ApplicationImpl* impl = ApplicationImpl::getInstance();
+    RuntimeProcess* impl = RuntimeProcess::getInstance();
     impl->attachCurrentThread(s->index);
     makeWorkerObjects(s);
     scrubStack();
@@ -581,7 +589,7 @@ void workerBody(WorkerShared* s, ParkLoop loop) {
     impl->releaseThread(s->index);
 }
 
-__attribute__((noinline)) int addWorkerThread(ApplicationImpl* impl) {
+__attribute__((noinline)) int addWorkerThread(RuntimeProcess* impl) {
     return impl->addThread(newObject<java_lang_Thread>());
 }
 

@@ -52,7 +52,7 @@ inline DestroyLog& destroyLog() {
 // An object without reference fields.
 class Probe : public Object {
 public:
-    static constexpr uint16_t kClassId = ClassId::cObject;
+    static constexpr uint16_t kClassId = ClassId::test(1);
     Probe() : Object(kClassId) {}
     ~Probe() override { destroyLog().record(this); }
     TV_NO_REFERENCE_FIELDS(Probe)
@@ -62,7 +62,7 @@ public:
 // An object with two reference fields.
 class Node : public Object {
 public:
-    static constexpr uint16_t kClassId = ClassId::TNLibPlayer;
+    static constexpr uint16_t kClassId = ClassId::test(2);
     Node() : Object(kClassId) {}
     ~Node() override { destroyLog().record(this); }
     TV_REFERENCE_FIELDS(Node, a, b)

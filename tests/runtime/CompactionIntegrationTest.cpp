@@ -17,7 +17,7 @@ struct CompactionStatics {
     Object* s_holder;
 };
 CompactionStatics g_compaction;
-TV_STATIC_RUN(ClassId::UIGAME, g_compaction, &CompactionStatics::s_holder);
+TV_STATIC_RUN(ClassId::test(8), g_compaction, &CompactionStatics::s_holder);
 
 constexpr int32_t kArrayHeap = 256 * 1024;
 constexpr int32_t kInts = 1000;      // one array's elements
@@ -35,7 +35,7 @@ struct Layout {
 // then drops every other one: after a collection the free space is many
 // holes, none large enough for the big request.
 __attribute__((noinline)) void fragmentArrayHeap(Layout* layout) {
-    MemoryManager* heap = currentApplication()->m_arrayHeap;
+    MemoryManager* heap = currentRuntime()->m_arrayHeap;
     ObjectArray* holder = newObjectArray(kMaxArrays);
     g_compaction.s_holder = holder;
     int32_t block = heap->blockSizeFor(kInts * 4);
@@ -76,7 +76,7 @@ struct Outcome {
 __attribute__((noinline)) Outcome inspect(const Layout& layout, uintptr_t bigHidden) {
     Outcome out;
     Object** holderData = static_cast<ObjectArray*>(g_compaction.s_holder)->data();
-    MemoryManager* heap = currentApplication()->m_arrayHeap;
+    MemoryManager* heap = currentRuntime()->m_arrayHeap;
     IntArray* big = reveal<IntArray>(bigHidden);
     out.bigInHeap = big != nullptr && big->m_data != nullptr && heap->Contains(big->m_data);
     for (size_t k = 0; k < layout.survivors.size(); ++k) {

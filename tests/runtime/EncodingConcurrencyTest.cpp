@@ -20,7 +20,7 @@ struct Worker {
     std::atomic<int> done{0};
 };
 
-void decodeLoop(ApplicationImpl* impl, int entry, Worker* w, const char* charset) {
+void decodeLoop(RuntimeProcess* impl, int entry, Worker* w, const char* charset) {
     impl->attachCurrentThread(entry);
     ByteArray* bytes = byteArray(w->bytes);
     String* name = newStringFromCString(charset);

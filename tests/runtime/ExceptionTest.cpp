@@ -265,7 +265,7 @@ TEST_F(ExceptionTest, ThrowWithoutRoomForTheTraceStillThrows) {
     ASSERT_NE(e, nullptr);
     // Fill the object heap with objects reachable from a root word.
     ObjectArray* keep = newObjectArray(200000);
-    app->m_midlet = keep;
+    RootHandle<ObjectArray> held(keep, "test: the filling objects");
     testing::internal::CaptureStdout();
     for (int32_t i = 0; i < keep->m_length; ++i) {
         PlainObject* o = newObjectOfClass<PlainObject>(ClassId::java_util_Date);
@@ -276,7 +276,6 @@ TEST_F(ExceptionTest, ThrowWithoutRoomForTheTraceStillThrows) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(getPendingException(), e);
     EXPECT_EQ(e->stackTrace, nullptr);
-    app->m_midlet = nullptr;
 }
 
 // With the object heap full, each raising operation still leaves an
@@ -290,7 +289,7 @@ TEST_F(ExceptionTest, AFullObjectHeapStillThrowsAnExceptionOfTheRightClass) {
     String* message = newStringFromCString("no room");
     ASSERT_TRUE(in != nullptr && vector != nullptr && message != nullptr);
     ObjectArray* keep = newObjectArray(200000);
-    app->m_midlet = keep;
+    RootHandle<ObjectArray> held(keep, "test: the filling objects");
     testing::internal::CaptureStdout();
     for (int32_t i = 0; i < keep->m_length; ++i) {
         PlainObject* o = newObjectOfClass<PlainObject>(ClassId::java_util_Date);
@@ -330,7 +329,6 @@ TEST_F(ExceptionTest, AFullObjectHeapStillThrowsAnExceptionOfTheRightClass) {
     EXPECT_EQ(app->m_reservedExceptions[ClassId::java_io_IOException]->message, message);
     EXPECT_EQ(text(app->m_reservedExceptions[ClassId::java_lang_ArrayIndexOutOfBoundsException]->message),
               "pool292");
-    app->m_midlet = nullptr;
 }
 
 TEST(OutOfStoreTest, PrintsAndRaisesTheAllocationFailure) {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 
 namespace {
 
@@ -725,18 +725,18 @@ TEST(MemoryManagerMaintenance, RebuildFreeListRelinksFromTheArena) {
 class MemoryManagerNativeBufferTest : public testing::Test {
 protected:
     void SetUp() override {
-        saved = ApplicationImpl::getInstance()->getApplication();
+        saved = currentRuntime();
         app.m_arrayHeap = new MemoryManager(4096, true);
         app.m_objectHeap = new MemoryManager(4096, false);
-        ApplicationImpl::getInstance()->setApplication(&app);
+        RuntimeProcess::getInstance()->setRuntime(&app);
     }
     void TearDown() override {
-        ApplicationImpl::getInstance()->setApplication(saved);
+        RuntimeProcess::getInstance()->setRuntime(saved);
         delete app.m_arrayHeap;
         delete app.m_objectHeap;
     }
-    Application* saved = nullptr;
-    Application app;
+    RuntimeCore* saved = nullptr;
+    RuntimeCore app;
 };
 
 TEST_F(MemoryManagerNativeBufferTest, ZeroFilledFromTheArrayHeapElseTheSystem) {
@@ -773,7 +773,7 @@ TEST_F(MemoryManagerNativeBufferTest, ZeroFilledFromTheArrayHeapElseTheSystem) {
 }
 
 TEST_F(MemoryManagerNativeBufferTest, WithoutHeapsTheSystemAllocator) {
-    ApplicationImpl::getInstance()->setApplication(nullptr);
+    RuntimeProcess::getInstance()->setRuntime(nullptr);
     auto* buffer = static_cast<uint8_t*>(allocNativeBuffer(64));
     ASSERT_NE(buffer, nullptr);
     EXPECT_TRUE(std::all_of(buffer, buffer + 64, [](uint8_t b) { return b == 0; }));

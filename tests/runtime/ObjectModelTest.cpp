@@ -398,7 +398,7 @@ TEST_F(ObjectModelTest, AnObjectWhoseClassCannotTraceItsFieldsEndsTheProcess) {
         "class 137 \\(NetloreMessage\\) has another reference-field list");
     EXPECT_DEATH(newObject<FieldsUnderIdZero>(), "class id 0 takes no reference fields");
     EXPECT_DEATH(newObjectOfClass<PlainObject>(uint16_t(ClassId::kCount)),
-                 "class id 138 has no record");
+                 "class id " + std::to_string(ClassId::kCount) + " has no record");
 
     // The same types used as the rules ask.
     EXPECT_NE(newObject<Parent>(), nullptr);

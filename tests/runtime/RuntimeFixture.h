@@ -1,4 +1,4 @@
-// A runtime for tests: small heaps, the calling thread registered as the
+// A runtime for tests (the process's own kind of runtime root): small heaps, the calling thread registered as the
 // start-up thread, and a string pool made in the test.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Array.h"
 #include "runtime/ObjectManager.h"
 #include "runtime/StaticClass.h"
@@ -28,9 +28,9 @@ protected:
 
     void startRuntime(int32_t objectHeap = 1 << 20, int32_t arrayHeap = 2 << 20,
                       const std::vector<std::string>& pool = defaultPool()) {
-        impl = ApplicationImpl::getInstance();
-        app = new Application();
-        impl->setApplication(app);
+        impl = RuntimeProcess::getInstance();
+        app = impl->newRuntime();
+        impl->setRuntime(app);
         impl->registerStartupThread();
         app->initRuntime(objectHeap, arrayHeap);
         ObjectArray* strings = newObjectArray(int32_t(pool.size()));
@@ -45,13 +45,13 @@ protected:
     void stopRuntime() {
         if (app == nullptr) return;
         app->closeRuntime();
-        impl->setApplication(nullptr);
+        impl->setRuntime(nullptr);
         delete app;
         app = nullptr;
     }
 
     ObjectManager* om() { return app->m_objectManager; }
 
-    ApplicationImpl* impl = nullptr;
-    Application* app = nullptr;
+    RuntimeProcess* impl = nullptr;
+    RuntimeCore* app = nullptr;  // the process's kind: a platform program's is its Application
 };

@@ -52,7 +52,7 @@ struct MovedTexts {
     Object* s_holder;
 };
 MovedTexts g_moved;
-TV_STATIC_RUN(ClassId::UIMSG, g_moved, &MovedTexts::s_holder);
+TV_STATIC_RUN(ClassId::test(9), g_moved, &MovedTexts::s_holder);
 
 std::u16string longText(int i) {
     std::u16string t(40, u'-');
@@ -63,7 +63,7 @@ std::u16string longText(int i) {
 // Fills most of the array heap with texts held by a static root, then drops
 // every other one: the free space becomes holes. Answers how many were made.
 __attribute__((noinline)) int fillHolderWithLongTexts(int capacity) {
-    MemoryManager* heap = currentApplication()->m_arrayHeap;
+    MemoryManager* heap = currentRuntime()->m_arrayHeap;
     ObjectArray* holder = newObjectArray(capacity);
     g_moved.s_holder = holder;
     int n = 0;

@@ -45,7 +45,7 @@ void gateBody(TestThread* self) {
     while (!g->release.load()) java_lang_Thread::sleep(1);
 }
 
-HANDLE handleOf(ApplicationImpl* impl, java_lang_Thread* t) {
+HANDLE handleOf(RuntimeProcess* impl, java_lang_Thread* t) {
     int index = impl->findThread(t);
     return index >= 0 ? impl->m_threads[index].m_handle : nullptr;
 }
@@ -160,7 +160,7 @@ TEST_F(ThreadTest, SleepAfterAParkLongerThanAskedReturnsAtOnce) {
         auto* t = newObject<TestThread>(
             [](TestThread* self) {
                 Shared* s = self->as<Shared>();
-                ApplicationImpl* impl = ApplicationImpl::getInstance();
+                RuntimeProcess* impl = RuntimeProcess::getInstance();
                 s->ready = true;
                 while (!impl->collectionPending()) {
                 }
@@ -233,7 +233,7 @@ TEST_F(ThreadTest, TheTableAnswersCurrentThreadIsAliveAndActiveCount) {
 
 class FlagTarget : public Object, public java_lang_Runnable {
 public:
-    static constexpr uint16_t kClassId = ClassId::HTTP;
+    static constexpr uint16_t kClassId = ClassId::test(0);
     FlagTarget() : Object(kClassId) {}
     void* getInterface(int32_t id) override {
         return id == ClassId::java_lang_Runnable ? static_cast<java_lang_Runnable*>(this) : nullptr;
@@ -263,13 +263,13 @@ TEST_F(ThreadTest, TheRunMethodIsTheTargetsWhenOneIsSet) {
 }
 
 TEST_F(ThreadTest, TheNinthStartIsRefusedAndRunsNothing) {
-    Gate gates[ApplicationImpl::kMaxThreads];
-    TestThread* threads[ApplicationImpl::kMaxThreads] = {};
-    for (int i = 1; i < ApplicationImpl::kMaxThreads; ++i) {
+    Gate gates[RuntimeProcess::kMaxThreads];
+    TestThread* threads[RuntimeProcess::kMaxThreads] = {};
+    for (int i = 1; i < RuntimeProcess::kMaxThreads; ++i) {
         threads[i] = newObject<TestThread>(gateBody, &gates[i]);
         ASSERT_EQ(threads[i]->start(), i);
     }
-    EXPECT_EQ(java_lang_Thread::activeCount(), ApplicationImpl::kMaxThreads);
+    EXPECT_EQ(java_lang_Thread::activeCount(), RuntimeProcess::kMaxThreads);
 
     Gate extra;
     auto* ninth = newObject<TestThread>(gateBody, &extra);
@@ -278,11 +278,11 @@ TEST_F(ThreadTest, TheNinthStartIsRefusedAndRunsNothing) {
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("java_lang_Thread::start: all 8 thread entries are in use"), std::string::npos);
     EXPECT_FALSE(java_lang_Thread::isAlive(ninth));
-    EXPECT_EQ(java_lang_Thread::activeCount(), ApplicationImpl::kMaxThreads);
+    EXPECT_EQ(java_lang_Thread::activeCount(), RuntimeProcess::kMaxThreads);
     EXPECT_EQ(ninth->m_collectable, 0) << "the refused thread keeps its flag";
 
-    for (int i = 1; i < ApplicationImpl::kMaxThreads; ++i) gates[i].release = true;
-    for (int i = 1; i < ApplicationImpl::kMaxThreads; ++i) threads[i]->join();
+    for (int i = 1; i < RuntimeProcess::kMaxThreads; ++i) gates[i].release = true;
+    for (int i = 1; i < RuntimeProcess::kMaxThreads; ++i) threads[i]->join();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(extra.runs.load(), 0);
     EXPECT_EQ(java_lang_Thread::activeCount(), 1);
@@ -330,7 +330,7 @@ struct Held {
 // A target that runs until released and logs its destruction.
 class LoopTarget : public Object, public java_lang_Runnable {
 public:
-    static constexpr uint16_t kClassId = ClassId::HTTP;
+    static constexpr uint16_t kClassId = ClassId::test(0);
     explicit LoopTarget(Held* held) : Object(kClassId), held(held) {}
     ~LoopTarget() override { destroyLog().record(this); }
     void* getInterface(int32_t id) override {

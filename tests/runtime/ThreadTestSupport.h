@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Thread.h"
 
 namespace thread_test {

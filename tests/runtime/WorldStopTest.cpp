@@ -12,6 +12,7 @@
 #include "runtime/Monitor.h"
 #include "runtime/SafeRegion.h"
 #include "tests/runtime/CollectorTestSupport.h"
+#include "tests/runtime/AllocationCount.h"
 #include "tests/runtime/RuntimeFixture.h"
 #include "tests/runtime/ThreadTestSupport.h"
 
@@ -394,9 +395,9 @@ void suspendableSlotBody(TestThread* self) {
 // scanned.
 TEST_F(WorldStopTest, ThePocketPCBranchSuspendsThreadsThroughTheLayer) {
     struct PocketPC {
-        explicit PocketPC(ApplicationImpl* impl) : impl(impl) { impl->m_isPocketPC = 1; }
+        explicit PocketPC(RuntimeProcess* impl) : impl(impl) { impl->m_isPocketPC = 1; }
         ~PocketPC() { impl->m_isPocketPC = 0; }
-        ApplicationImpl* impl;
+        RuntimeProcess* impl;
     } pocketPC(impl);
     struct Kind {
         const char* name;
@@ -435,6 +436,46 @@ TEST_F(WorldStopTest, ThePocketPCBranchSuspendsThreadsThroughTheLayer) {
         threads[i]->join();
         EXPECT_TRUE(shared[i].intact.load()) << kinds[i].name;
     }
+}
+
+namespace {
+__attribute__((noinline)) void makeGarbage(int n) {
+    for (int i = 0; i < n; ++i) {
+        newObject<Probe>();
+        newIntArray(4);
+    }
+}
+}  // namespace
+
+// Nothing is allocated while threads are suspended (one may hold the
+// allocator's lock), even when the heap has grown since the last collection.
+TEST_F(WorldStopTest, ThePocketPCBranchAllocatesNothingWhileThreadsAreSuspended) {
+    struct PocketPC {
+        explicit PocketPC(RuntimeProcess* impl) : impl(impl) {
+            impl->m_isPocketPC = 1;
+            impl->setSuspendObserver([](bool suspended) { setAllocationCounting(suspended); });
+        }
+        ~PocketPC() {
+            impl->setSuspendObserver(nullptr);
+            impl->m_isPocketPC = 0;
+        }
+        RuntimeProcess* impl;
+    } pocketPC(impl);
+    Suspendable shared;
+    shared.sleeps = true;
+    TestThread* thread = newObject<TestThread>(suspendableBody, &shared);
+    ASSERT_GE(thread->start(), 1);
+    ASSERT_TRUE(waitFor([&] { return shared.ready.load() == 1; }));
+
+    const int64_t before = countedAllocations();
+    for (int round = 1; round <= 3; ++round) {
+        makeGarbage(round * 3000);  // more objects and blocks than the last collection saw
+        Watchdog dog("a collection of the Pocket PC branch", std::chrono::seconds(30));
+        ASSERT_TRUE(collectNow(om()));
+    }
+    EXPECT_EQ(countedAllocations(), before);
+    shared.stop = true;
+    thread->join();
 }
 
 // ---- threads the runtime does not know ---------------------------------------------------

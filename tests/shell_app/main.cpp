@@ -23,7 +23,7 @@
 #include "platform/lcdui/Lcdui.h"
 #include "platform/shell/MIDlet.h"
 #include "log/DebugPrintf.h"
-#include "runtime/Application.h"
+#include "platform/shell/Application.h"
 #include "runtime/Array.h"
 #include "runtime/RuntimeLock.h"
 #include "runtime/StaticClass.h"
@@ -43,7 +43,7 @@ const char* g_httpUrl = nullptr;
 class NetWorker : public Object, public java_lang_Runnable {
 public:
     // The game's request worker's id: Object (0) has no reference fields.
-    static constexpr uint16_t kClassId = ClassId::HTTP;
+    static constexpr uint16_t kClassId = ClassId::test(0);
     explicit NetWorker(javax_microedition_midlet_MIDlet* midlet) : Object(kClassId), m_midlet(midlet) {}
     TV_REFERENCE_FIELDS(NetWorker, m_midlet)
 
@@ -71,7 +71,7 @@ public:
 class TestCanvas : public javax_microedition_lcdui_Canvas, public java_lang_Runnable {
 public:
     // The game's canvas id: the canvas has reference fields of its own.
-    static constexpr uint16_t kClassId = ClassId::cGame;
+    static constexpr uint16_t kClassId = ClassId::test(5);
     TestCanvas() : javax_microedition_lcdui_Canvas(kClassId) {}
     TV_REFERENCE_FIELDS(TestCanvas, m_midlet)
 
@@ -134,7 +134,7 @@ public:
 
 class TestMidlet : public javax_microedition_midlet_MIDlet {
 public:
-    static constexpr uint16_t kClassId = ClassId::TvaleQLMR;
+    static constexpr uint16_t kClassId = ClassId::test(4);
     TestMidlet() : javax_microedition_midlet_MIDlet(kClassId) {}
     TV_REFERENCE_FIELDS(TestMidlet, properties, m_canvas)
 

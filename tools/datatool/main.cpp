@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/shell/HostOptions.h"
-#include "runtime/Application.h"
+#include "platform/shell/Application.h"
 #include "tools/datatool/DataTool.h"
 #include "wince/wince_files.h"
 

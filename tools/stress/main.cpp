@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Array.h"
 #include "runtime/Monitor.h"
 #include "runtime/ObjectManager.h"
@@ -159,7 +159,7 @@ public:
 
     void run() override {
         Shared* shared = g_statics.s_shared;
-        ObjectManager* om = currentApplication()->getObjectManager();
+        ObjectManager* om = currentRuntime()->getObjectManager();
         uint32_t random = uint32_t(index) * 2654435761u + 1;
         auto next = [&random] {
             random = random * 1664525u + 1013904223u;
@@ -243,9 +243,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    ApplicationImpl* impl = ApplicationImpl::getInstance();
-    auto* app = new Application();
-    impl->setApplication(app);
+    RuntimeProcess* impl = RuntimeProcess::getInstance();
+    auto* app = RuntimeProcess::getInstance()->newRuntime();
+    impl->setRuntime(app);
     impl->registerStartupThread();
     // Small heaps: exhausted heaps collect and compact too.
     app->initRuntime(1 << 20, 2 << 20);
@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
 
     g_statics.s_shared = nullptr;
     app->closeRuntime();
-    impl->setApplication(nullptr);
+    impl->setRuntime(nullptr);
     delete app;
     delete g_sideLock;
     return g_failures.load() == 0 ? 0 : 1;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/storage/RecordStore.h"
-#include "runtime/Application.h"
+#include "runtime/RuntimeProcess.h"
 #include "runtime/Array.h"
 #include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
@@ -24,9 +24,9 @@ namespace {
 constexpr int kMaxSaves = 100000;
 
 void startRuntime() {
-    ApplicationImpl* impl = ApplicationImpl::getInstance();
-    Application* app = new Application();
-    impl->setApplication(app);
+    RuntimeProcess* impl = RuntimeProcess::getInstance();
+    RuntimeCore* app = RuntimeProcess::getInstance()->newRuntime();
+    impl->setRuntime(app);
     impl->registerStartupThread();
     app->initRuntime(1 << 20, 4 << 20);
     const std::vector<std::string> pool = storage_test::storagePool();

@@ -21,7 +21,7 @@ struct CalendarTestStatics {
     Object* s_held;
 };
 CalendarTestStatics g_calendarTest;
-TV_STATIC_RUN(ClassId::cObject, g_calendarTest, &CalendarTestStatics::s_held);
+TV_STATIC_RUN(ClassId::test(1), g_calendarTest, &CalendarTestStatics::s_held);
 
 class CalendarTest : public UtilFixture {};
 

@@ -20,7 +20,7 @@ struct HashtableTestStatics {
     Object* s_held;
 };
 HashtableTestStatics g_hashtableTest;
-TV_STATIC_RUN(ClassId::cObject, g_hashtableTest, &HashtableTestStatics::s_tables,
+TV_STATIC_RUN(ClassId::test(1), g_hashtableTest, &HashtableTestStatics::s_tables,
               &HashtableTestStatics::s_held);
 
 class HashtableTest : public UtilFixture {};

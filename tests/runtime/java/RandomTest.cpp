@@ -19,7 +19,7 @@ struct RandomTestStatics {
     Object* s_held;
 };
 RandomTestStatics g_randomTest;
-TV_STATIC_RUN(ClassId::cObject, g_randomTest, &RandomTestStatics::s_held);
+TV_STATIC_RUN(ClassId::test(1), g_randomTest, &RandomTestStatics::s_held);
 
 class RandomTest : public UtilFixture {};
 

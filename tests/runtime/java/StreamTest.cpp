@@ -268,7 +268,7 @@ struct AuditStatics {
     Object* s_outer;
 };
 AuditStatics g_audit;
-TV_STATIC_RUN(ClassId::NetloreMessage, g_audit, &AuditStatics::s_outer);
+TV_STATIC_RUN(ClassId::test(7), g_audit, &AuditStatics::s_outer);
 
 class AuditTask : public java_util_TimerTask {
 public:

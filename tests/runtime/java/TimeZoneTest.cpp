@@ -16,7 +16,7 @@ struct TimeZoneTestStatics {
     Object* s_zone;
 };
 TimeZoneTestStatics g_timeZoneTest;
-TV_STATIC_RUN(ClassId::cObject, g_timeZoneTest, &TimeZoneTestStatics::s_zone);
+TV_STATIC_RUN(ClassId::test(1), g_timeZoneTest, &TimeZoneTestStatics::s_zone);
 
 class TimeZoneTest : public UtilFixture {};
 

@@ -22,7 +22,7 @@ struct VectorTestStatics {
     Object* s_held;
 };
 VectorTestStatics g_vectorTest;
-TV_STATIC_RUN(ClassId::cObject, g_vectorTest, &VectorTestStatics::s_vectors,
+TV_STATIC_RUN(ClassId::test(1), g_vectorTest, &VectorTestStatics::s_vectors,
               &VectorTestStatics::s_held);
 
 class VectorTest : public UtilFixture {};
