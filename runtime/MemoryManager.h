@@ -7,12 +7,15 @@
 // in a fixed arena (size word and padding) and 16 in a relocatable one (size
 // word, padding, owner field address). A free block keeps its previous and
 // next free block after the size word's 8 bytes, so the smallest block is 24.
+// The free list runs in address order; an index beside the arena (native
+// memory) finds a block's place in it and the best fit in logarithmic time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "runtime/FreeBlockIndex.h"
 #include "runtime/RuntimeLock.h"
 
 class MemoryManager {
@@ -105,7 +108,8 @@ private:
 
     char* findBestFit(int32_t need, const char* skip1 = nullptr, const char* skip2 = nullptr) const;
     void* takeBlock(char* freeBlock, int32_t need);
-    void insertFree(char* block);
+    // Puts block into the free list between prev and the block after it.
+    void linkFree(char* block, char* prev);
     void unlinkFree(char* block);
     char* freeAndMerge(char* block);
     // The block of a used block's data address, or null when the address is
@@ -126,6 +130,7 @@ private:
     mutable RuntimeLock m_lock;
     ExhaustedHook m_exhaustedHook = nullptr;
     void* m_exhaustedContext = nullptr;
+    FreeBlockIndex m_index;
 };
 
 // Native buffers: zero-filled, from the array heap, else the system allocator.

@@ -205,6 +205,125 @@ TEST_P(MemoryManagerHeapTest, RandomModel) {
     }
 }
 
+// The allocator as a plain list of blocks in address order with a linear
+// best-fit walk: the smallest block of at least need bytes, the first of
+// equal sizes; the same split and merge rules.
+class LinearModel {
+public:
+    explicit LinearModel(const MemoryManager& heap) : m_header(heap.headerSize()) { reload(heap); }
+
+    void reload(const MemoryManager& heap) {
+        m_base = heap.base();
+        m_blocks.clear();
+        heap.ForEachBlock([&](const Block& b) { m_blocks.push_back({b.start - m_base, b.size, b.used}); });
+    }
+    // The data offset of the block taken, or -1.
+    int64_t malloc(int32_t need) {
+        size_t best = m_blocks.size();
+        for (size_t i = 0; i < m_blocks.size(); ++i) {
+            const Entry& e = m_blocks[i];
+            if (e.used || e.size < need) continue;
+            if (best == m_blocks.size() || e.size < m_blocks[best].size) best = i;
+            if (e.size == need) break;
+        }
+        if (best == m_blocks.size()) return -1;
+        Entry& e = m_blocks[best];
+        if (e.size - need > m_header + MemoryManager::kSplitSlack) {
+            Entry rest{e.offset + need, e.size - need, false};
+            e.size = need;
+            m_blocks.insert(m_blocks.begin() + long(best) + 1, rest);
+        }
+        m_blocks[best].used = true;
+        return m_blocks[best].offset + m_header;
+    }
+    void free(int64_t dataOffset) {
+        auto it = std::find_if(m_blocks.begin(), m_blocks.end(),
+                               [&](const Entry& e) { return e.offset + m_header == dataOffset; });
+        ASSERT_NE(it, m_blocks.end());
+        it->used = false;
+        if (std::next(it) != m_blocks.end() && !std::next(it)->used) {
+            it->size += std::next(it)->size;
+            m_blocks.erase(std::next(it));
+        }
+        if (it != m_blocks.begin() && !std::prev(it)->used) {
+            std::prev(it)->size += it->size;
+            m_blocks.erase(it);
+        }
+    }
+    std::vector<std::tuple<char*, int32_t, bool>> layout() const {
+        std::vector<std::tuple<char*, int32_t, bool>> out;
+        for (const Entry& e : m_blocks) out.emplace_back(m_base + e.offset, e.size, e.used);
+        return out;
+    }
+
+private:
+    struct Entry {
+        int64_t offset;
+        int32_t size;
+        bool used;
+    };
+    char* m_base = nullptr;
+    int32_t m_header;
+    std::vector<Entry> m_blocks;
+};
+
+// Long random sequences in a larger arena (filled, then riddled with holes,
+// then churned), with thousands of free blocks, many of equal sizes on both
+// sides of the largest size class: every request gets the address the linear
+// walk chooses, and the layouts stay equal (after a compaction the model
+// restarts from the heap's layout).
+TEST_P(MemoryManagerHeapTest, ChoosesTheBlockTheLinearWalkChooses) {
+    for (uint32_t seed : {11u, 12u, 13u, 14u}) {
+        SCOPED_TRACE(seed);
+        MemoryManager heap(4 << 20, relocatable());
+        LinearModel model(heap);
+        std::mt19937 rng(seed);
+        std::vector<std::unique_ptr<Live>> live;
+        int32_t mostFree = 0;
+        constexpr int kSteps = 30000;
+        for (int step = 0; step < kSteps; ++step) {
+            const int allocPercent = step < kSteps / 3 ? 90 : step < kSteps * 2 / 3 ? 25 : 50;
+            int action = int(rng() % 100);
+            if (action < allocPercent || live.empty()) {
+                int32_t size;
+                switch (rng() % 4) {
+                case 0: size = int32_t(8 * (rng() % 6)); break;          // a few sizes: many ties
+                case 1: size = int32_t(rng() % 600); break;              // around the largest class
+                case 2: size = int32_t(480 + 8 * (rng() % 20)); break;   // both sides of it
+                default: size = int32_t(rng() % (rng() % 200 == 0 ? 200000 : 1000)); break;
+                }
+                int64_t expected = model.malloc(heap.blockSizeFor(size));
+                void* data = heap.Malloc(size);
+                if (expected < 0) {
+                    ASSERT_EQ(data, nullptr) << "step " << step;
+                    continue;
+                }
+                ASSERT_EQ(static_cast<char*>(data), heap.base() + expected) << "step " << step;
+                live.push_back(std::make_unique<Live>(Live{data, size, 0}));
+                if (relocatable()) heap.SetOwner(data, &live.back()->data);
+            } else if (rng() % 100 != 0 || !relocatable()) {
+                size_t i = rng() % live.size();
+                model.free(static_cast<char*>(live[i]->data) - heap.base());
+                ASSERT_TRUE(heap.Free(live[i]->data));
+                live.erase(live.begin() + long(i));
+            } else {
+                heap.Defragment(heap.blockSizeFor(int32_t(rng() % 60000)), nullptr, nullptr);
+                model.reload(heap);
+            }
+            mostFree = std::max(mostFree, heap.freeCount());
+            if (step % 500 == 0) {
+                ASSERT_EQ(layoutOf(heap), model.layout()) << "step " << step;
+                const char* why = "";
+                ASSERT_TRUE(heap.Check(&why)) << "step " << step << ": " << why;
+            }
+        }
+        EXPECT_GT(mostFree, 1500);
+        for (const auto& l : live) ASSERT_TRUE(heap.Free(l->data));
+        EXPECT_EQ(heap.freeCount(), 1);
+        expectValid(heap);
+    }
+}
+
 // Several threads allocating and freeing in one heap never share a block and
 // leave the heap consistent.
 TEST_P(MemoryManagerHeapTest, ConcurrentRequestsAndFrees) {
