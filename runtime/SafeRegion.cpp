@@ -120,13 +120,23 @@ void installBlockingHooks() { WinceSetBlockingHooks(&safeRegionEnter, &safeRegio
 
 // ---- runtime locks ------------------------------------------------------------------
 
+void RuntimeLock::enterBlocking() {
+    int state = m_state.exchange(kWaited, std::memory_order_acquire);
+    while (state != kFree) {
+        m_state.wait(kWaited, std::memory_order_relaxed);
+        state = m_state.exchange(kWaited, std::memory_order_acquire);
+    }
+    m_owner.store(&t_self, std::memory_order_relaxed);
+    m_depth = 1;
+}
+
 void RuntimeLock::enterContended() {
     for (;;) {
         safeRegionEnter();
-        EnterCriticalSection(&m_cs);
+        enterBlocking();
         if (safeRegionTryLeave()) return;
         // A stop began meanwhile; its collector may need this very lock.
-        LeaveCriticalSection(&m_cs);
+        leave();
         safeRegionLeave();
         if (tryEnter()) return;
     }
