@@ -109,16 +109,9 @@ void FreeBlockIndex::move(char* from, int32_t fromSize, char* to, int32_t toSize
     addSize(to, toSize);
 }
 
-char* FreeBlockIndex::freeBefore(const char* address) const {
-    size_t g = granuleOf(address);
-    if (g == 0) return nullptr;
-    --g;
-    size_t chunk = g >> 6;
-    uint64_t bits = m_chunks[chunk].starts & (~uint64_t(0) >> (63 - (g & 63)));
-    if (bits == 0) {
-        if (chunk == 0 || (chunk = m_startChunks.prev(chunk - 1)) == BitTree::kNone) return nullptr;
-        bits = m_chunks[chunk].starts;
-    }
+char* FreeBlockIndex::freeBeforeChunk(size_t chunk) const {
+    if (chunk == 0 || (chunk = m_startChunks.prev(chunk - 1)) == BitTree::kNone) return nullptr;
+    uint64_t bits = m_chunks[chunk].starts;
     return m_base + ((chunk << 6) | size_t(63 - __builtin_clzll(bits))) * kGranule;
 }
 

@@ -104,8 +104,19 @@ public:
     // place, or one that took the place of another.
     void move(char* from, int32_t fromSize, char* to, int32_t toSize);
 
+    bool isFreeStart(const char* block) const {
+        size_t g = granuleOf(block);
+        return (m_chunks[g >> 6].starts >> (g & 63) & 1) != 0;
+    }
     // The last free block that starts below address, or null.
-    char* freeBefore(const char* address) const;
+    char* freeBefore(const char* address) const {
+        size_t g = granuleOf(address);
+        if (g == 0) return nullptr;
+        --g;
+        uint64_t bits = m_chunks[g >> 6].starts & (~uint64_t(0) >> (63 - (g & 63)));
+        if (bits == 0) return freeBeforeChunk(g >> 6);
+        return m_base + ((g & ~size_t(63)) | size_t(63 - __builtin_clzll(bits))) * kGranule;
+    }
     // The smallest free block of at least need bytes, the lowest of equal
     // sizes, passing over skip1 and skip2; null for none.
     char* bestFit(int32_t need, const char* skip1, const char* skip2) const;
@@ -126,7 +137,8 @@ private:
     static unsigned slotOf(size_t granule) { return unsigned(granule & 63) / 3; }
 
     static bool isSmall(int32_t size) {
-        return size >= kSmallest && size <= kLargestSmall && size % kGranule == 0;
+        return uint32_t(size) - uint32_t(kSmallest) <= uint32_t(kLargestSmall - kSmallest) &&
+               (size & (kGranule - 1)) == 0;
     }
     static uint8_t tagOf(int32_t size) {
         return isSmall(size) ? uint8_t((size - kSmallest) / kGranule) : kLargeTag;
@@ -178,6 +190,8 @@ private:
         if (--m_classCount[c] == 0) m_classMask &= ~(uint64_t(1) << c);
     }
     char* firstOfClass(int c, const char* skip1, const char* skip2) const;
+    // The last free block that starts in a chunk below this one, or null.
+    char* freeBeforeChunk(size_t chunk) const;
     void addLarge(char* block, int32_t size);
     void removeLarge(char* block, int32_t size);
     // A large block that stays large: false when it is not in the tree.

@@ -104,7 +104,7 @@ char* MemoryManager::freeAndMerge(char* block) {
     int32_t size = -sizeWord(block);
     sizeWord(block) = size;
     m_heapUsed -= size;
-    char* prev = m_index.freeBefore(block);
+    char* prev = freeBefore(block, m_lastFreed);
     char* next = prev != nullptr ? nextFree(prev) : m_freeHead;
     bool withPrev = prev != nullptr && prev + sizeWord(prev) == block;
     bool withNext = next != nullptr && block + size == next;
@@ -123,27 +123,30 @@ char* MemoryManager::freeAndMerge(char* block) {
             unlinkFree(next);
             sizeWord(block) = size + nextSize;
             m_index.move(next, nextSize, block, size + nextSize);
-            return block;
+            return m_lastFreed = block;
         }
     }
     if (withPrev) {
         int32_t prevSize = sizeWord(prev);
         sizeWord(prev) = prevSize + size;
         m_index.move(prev, prevSize, prev, prevSize + size);
-        return prev;
+        return m_lastFreed = prev;
     }
     linkFree(block, prev);
     m_index.insert(block, size);
-    return block;
+    return m_lastFreed = block;
 }
 
 char* MemoryManager::usedBlockOf(const void* data) const {
     if (m_base == nullptr || !Contains(data)) return nullptr;
     const char* d = static_cast<const char*>(data);
-    if ((d - m_base) % kAlign != 0 || d - m_base < m_headerSize) return nullptr;
+    auto offset = uintptr_t(d - m_base);
+    if ((offset & (kAlign - 1)) != 0 || offset < uintptr_t(m_headerSize)) return nullptr;
     char* block = const_cast<char*>(d) - m_headerSize;
     int32_t s = sizeWord(block);
-    if (s >= 0 || -s < kMinBlock || (-s) % kAlign != 0 || -s > m_base + m_heapSize - block)
+    uint32_t length = 0u - uint32_t(s);
+    if (s >= 0 || length < uint32_t(kMinBlock) || (length & (kAlign - 1)) != 0 ||
+        length > uintptr_t(m_base + m_heapSize - block))
         return nullptr;
     return block;
 }

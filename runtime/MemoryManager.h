@@ -117,6 +117,14 @@ private:
     char* usedBlockOf(const void* data) const;
     void moveRun(char* runStart, int32_t gap, char* destination);
 
+    // The last free block below an address, when hint is that block.
+    char* freeBefore(const char* address, char* hint) const {
+        if (hint != nullptr && hint < address && m_index.isFreeStart(hint) &&
+            (nextFree(hint) == nullptr || nextFree(hint) > address))
+            return hint;
+        return m_index.freeBefore(address);
+    }
+
     char* m_base = nullptr;
     char* m_freeHead = nullptr;
     char* m_freeTail = nullptr;
@@ -131,6 +139,7 @@ private:
     ExhaustedHook m_exhaustedHook = nullptr;
     void* m_exhaustedContext = nullptr;
     FreeBlockIndex m_index;
+    char* m_lastFreed = nullptr;  // where the last free ended up: often the next one's neighbour
 };
 
 // Native buffers: zero-filled, from the array heap, else the system allocator.
