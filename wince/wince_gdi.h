@@ -187,8 +187,12 @@ BOOL WinceGdiDcPixels(HDC hdc, WinceDcPixels* pixels);
 // Window DCs: GetDC of a window answers a DC over the bitmap that
 // windowBitmap gives for it (null: no DC; called under the GDI lock, so it
 // must not call GDI); ReleaseDC of such a DC calls released afterwards.
+// willDraw is called (under the GDI lock, likewise) before a drawing call
+// writes into a window DC's bitmap.
 using WinceWindowBitmapFn = HBITMAP (*)(HWND window);
 using WinceWindowReleasedFn = void (*)(HWND window, HDC hdc);
-void WinceGdiSetWindowHooks(WinceWindowBitmapFn windowBitmap, WinceWindowReleasedFn released);
+using WinceWindowDrawFn = void (*)(HWND window);
+void WinceGdiSetWindowHooks(WinceWindowBitmapFn windowBitmap, WinceWindowReleasedFn released,
+                            WinceWindowDrawFn willDraw);
 // The window of a window DC, null for any other DC.
 HWND WinceGdiDcWindow(HDC hdc);
