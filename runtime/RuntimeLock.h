@@ -20,7 +20,7 @@ public:
     void leave() {
         if (--m_depth > 0) return;
         m_owner.store(nullptr, std::memory_order_relaxed);
-        if (m_state.exchange(kFree, std::memory_order_release) == kWaited) m_state.notify_one();
+        if (m_state.exchange(kFree, std::memory_order_release) == kWaited) wake();
     }
     bool tryEnter() {
         const void* self = &t_self;
@@ -48,8 +48,10 @@ private:
     void enterContended();  // runtime/SafeRegion.cpp
     // Waits until the lock is free and takes it.
     void enterBlocking();
+    void wake();  // one waiter, if any
 
-    std::atomic<int> m_state{kFree};
+    std::atomic<int> m_state{kFree};  // waited on as a plain int
+    static_assert(sizeof(std::atomic<int>) == sizeof(int));
     std::atomic<const void*> m_owner{nullptr};
     int m_depth = 0;  // the owner's count of entries
 };
