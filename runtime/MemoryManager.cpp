@@ -92,6 +92,7 @@ void* MemoryManager::takeBlock(char* block, int32_t need) {
         used = need;
     }
     sizeWord(block) = -used;
+    ++m_changes;
     if (m_relocatable) ownerWord(block) = nullptr;
     m_heapUsed += used;
     if (m_heapUsed > m_heapPeak) m_heapPeak = m_heapUsed;
@@ -104,6 +105,7 @@ char* MemoryManager::freeAndMerge(char* block) {
     int32_t size = -sizeWord(block);
     sizeWord(block) = size;
     m_heapUsed -= size;
+    ++m_changes;
     char* prev = freeBefore(block, m_lastFreed);
     char* next = prev != nullptr ? nextFree(prev) : m_freeHead;
     bool withPrev = prev != nullptr && prev + sizeWord(prev) == block;
@@ -193,6 +195,28 @@ bool MemoryManager::Free(void* data) {
     return true;
 }
 
+void MemoryManager::FreeSorted(void* const* data, size_t count) {
+    RuntimeLockGuard guard(m_lock);
+    for (size_t i = 0; i < count; ++i) {
+        char* start = usedBlockOf(data[i]);
+        if (start == nullptr) {
+            DebugPrintf("MemoryManager::Free bad block 0x%llx", (unsigned long long)(uintptr_t)data[i]);
+            continue;
+        }
+        int32_t length = -sizeWord(start);
+        int32_t blocks = 1;
+        while (i + 1 < count && usedBlockOf(data[i + 1]) == start + length) {
+            length += -sizeWord(start + length);
+            ++blocks;
+            ++i;
+        }
+        // The run becomes one used block, freed into its neighbours.
+        sizeWord(start) = -length;
+        m_blockCount -= blocks - 1;
+        freeAndMerge(start);
+    }
+}
+
 void MemoryManager::SetOwner(void* data, void** ownerField) {
     if (!m_relocatable) return;
     RuntimeLockGuard guard(m_lock);
@@ -202,6 +226,7 @@ void MemoryManager::SetOwner(void* data, void** ownerField) {
         return;
     }
     ownerWord(block) = ownerField;
+    ++m_changes;
 }
 
 int32_t MemoryManager::GetSize(const void* data) const {

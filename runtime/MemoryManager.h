@@ -37,6 +37,9 @@ public:
 
     void* Malloc(int32_t size);
     bool Free(void* data);
+    // Frees used blocks given by their data addresses in ascending order, as
+    // Free would one by one; a run of adjacent blocks is freed as one.
+    void FreeSorted(void* const* data, size_t count);
     void SetOwner(void* data, void** ownerField);
     int32_t GetSize(const void* data) const;
     bool Contains(const void* address) const {
@@ -93,6 +96,8 @@ public:
     int32_t freeCount() const { return m_freeCount; }
     bool relocatable() const { return m_relocatable; }
     char* base() const { return m_base; }
+    // Grows with every change of a block (taken, freed, moved, its owner set).
+    uint64_t changes() const { return m_changes; }
 
     // Size of the block a request of size bytes takes.
     int32_t blockSizeFor(int32_t size) const;
@@ -140,6 +145,7 @@ private:
     void* m_exhaustedContext = nullptr;
     FreeBlockIndex m_index;
     char* m_lastFreed = nullptr;  // where the last free ended up: often the next one's neighbour
+    uint64_t m_changes = 0;
 };
 
 // Native buffers: zero-filled, from the array heap, else the system allocator.
