@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <unordered_set>
 
@@ -64,12 +65,22 @@ struct ObjectManager::State {
     // Requested size of each table entry, kept parallel to m_objects.
     int32_t* sizes = nullptr;
 
-    // Per collection: the tracked objects and the used array-heap blocks,
-    // both sorted by address, and the heap ranges.
+    // The tracked objects and the used array-heap blocks, both sorted by
+    // address, kept from one collection to the next: the objects of the
+    // table entries below spannedCount (those present at the end of the
+    // last collection), and the blocks as of the array heap's change count
+    // blocksAt.
     std::vector<ObjectSpan> objects;
+    int32_t spannedCount = 0;
     std::vector<BlockSpan> blocks;
+    MemoryManager* blocksOf = nullptr;
+    uint64_t blocksAt = 0;
     uintptr_t objectLo = 0, objectHi = 0;
     uintptr_t arrayLo = 0, arrayHi = 0;
+    // Per collection: the objects freed, and room for sorting.
+    std::vector<Object*> freed;
+    std::vector<ObjectSpan> spanScratch;
+    std::vector<Object*> freedScratch;
     // Array-heap blocks that a conservative root points into (block starts).
     std::vector<uintptr_t> pins;
     // Objects outside the object heap reached by marking (their header
@@ -176,9 +187,7 @@ void ObjectManager::collectFrom(const void* stackPosition, int flags, MemoryMana
 void ObjectManager::collectStopped(int flags, MemoryManager* compactHeap, int32_t need) {
     RuntimeLockGuard table(m_tableLock);
     State& st = *m_state;
-    buildSnapshots();
-
-    for (int32_t i = 0; i < m_count; ++i) m_objects[i]->m_gcMark &= uint8_t(~kMarkBits);
+    updateSnapshots();
 
     if (flags & GcFlags::kFreeAll) {
         for (int32_t i = 0; i < m_count; ++i) m_objects[i]->m_collectable = 1;
@@ -198,41 +207,61 @@ void ObjectManager::collectStopped(int flags, MemoryManager* compactHeap, int32_
         compactHeap->Defragment(need, isPinned, &st.pins);
     }
 
-    st.objects.clear();
-    st.blocks.clear();
     st.pins.clear();
     st.untracked.clear();
 }
 
-void ObjectManager::buildSnapshots() {
+// Brings the snapshots up to date: the objects added since the last
+// collection join the sorted spans (their marks, set by their constructors,
+// are cleared; the sweep cleared everyone else's), and the array heap's
+// blocks are walked again only when the heap changed.
+void ObjectManager::updateSnapshots() {
     State& st = *m_state;
     MemoryManager* objectHeap = m_application->m_objectHeap;
     MemoryManager* arrayHeap = m_application->m_arrayHeap;
 
-    st.objects.resize(size_t(m_count));
-    for (int32_t i = 0; i < m_count; ++i) {
-        auto start = uintptr_t(m_objects[i]);
-        st.objects[size_t(i)] = ObjectSpan{start, start + uintptr_t(st.sizes[i]), m_objects[i]};
+    if (st.spannedCount > m_count) st.spannedCount = 0;  // entries removed outside a sweep: start over
+    if (st.spannedCount == 0) st.objects.clear();
+    if (st.spannedCount < m_count) {
+        auto byStart = [](const ObjectSpan& a, const ObjectSpan& b) { return a.start < b.start; };
+        auto& added = st.spanScratch;
+        added.clear();
+        for (int32_t i = st.spannedCount; i < m_count; ++i) {
+            Object* o = m_objects[i];
+            o->m_gcMark &= uint8_t(~kMarkBits);
+            added.push_back(ObjectSpan{uintptr_t(o), uintptr_t(o) + uintptr_t(st.sizes[i]), o});
+        }
+        if (!std::is_sorted(added.begin(), added.end(), byStart))
+            std::sort(added.begin(), added.end(), byStart);
+        size_t old = st.objects.size();
+        st.objects.insert(st.objects.end(), added.begin(), added.end());
+        if (old != 0 && st.objects[old].start < st.objects[old - 1].start)
+            std::inplace_merge(st.objects.begin(), st.objects.begin() + long(old), st.objects.end(), byStart);
+        st.spannedCount = m_count;
     }
-    auto byStart = [](const ObjectSpan& a, const ObjectSpan& b) { return a.start < b.start; };
-    if (!std::is_sorted(st.objects.begin(), st.objects.end(), byStart))
-        std::sort(st.objects.begin(), st.objects.end(), byStart);
 
     st.objectLo = st.objectHi = st.arrayLo = st.arrayHi = 0;
     if (objectHeap != nullptr && objectHeap->base() != nullptr) {
         st.objectLo = uintptr_t(objectHeap->base());
         st.objectHi = st.objectLo + uintptr_t(objectHeap->heapSize());
     }
-    st.blocks.clear();
     if (arrayHeap != nullptr && arrayHeap->base() != nullptr) {
         st.arrayLo = uintptr_t(arrayHeap->base());
         st.arrayHi = st.arrayLo + uintptr_t(arrayHeap->heapSize());
         RuntimeLockGuard heapLock(arrayHeap->lock());
-        arrayHeap->ForEachBlock([&st](const MemoryManager::Block& b) {
-            if (b.used)
-                st.blocks.push_back(BlockSpan{uintptr_t(b.start), uintptr_t(b.start) + uintptr_t(b.size),
-                                              b.owner});
-        });
+        if (st.blocksOf != arrayHeap || st.blocksAt != arrayHeap->changes()) {
+            st.blocks.clear();
+            arrayHeap->ForEachBlock([&st](const MemoryManager::Block& b) {
+                if (b.used)
+                    st.blocks.push_back(
+                        BlockSpan{uintptr_t(b.start), uintptr_t(b.start) + uintptr_t(b.size), b.owner});
+            });
+            st.blocksOf = arrayHeap;
+            st.blocksAt = arrayHeap->changes();
+        }
+    } else {
+        st.blocks.clear();
+        st.blocksOf = nullptr;
     }
     st.pins.clear();
     st.untracked.clear();
@@ -267,6 +296,43 @@ void ObjectManager::markRoots(int flags) {
     if ((flags & GcFlags::kKeepNewest) && m_count > 0) mark(m_objects[m_count - 1]);
 }
 
+namespace {
+
+// Sorts objects by address: a radix sort over their offsets when there are
+// many and all lie in [lo, hi). The sweep meets a young table's objects in
+// falling address order: that order is only turned round.
+void sortByAddress(std::vector<Object*>& objects, std::vector<Object*>& scratch, uintptr_t lo,
+                   uintptr_t hi) {
+    if (std::is_sorted(objects.begin(), objects.end(), std::greater<>())) {
+        std::reverse(objects.begin(), objects.end());
+        return;
+    }
+    bool inRange = std::all_of(objects.begin(), objects.end(),
+                               [&](Object* o) { return uintptr_t(o) - lo < hi - lo; });
+    if (objects.size() < 256 || !inRange) {
+        std::sort(objects.begin(), objects.end());
+        return;
+    }
+    constexpr unsigned kBits = 11;
+    unsigned keyBits = 1;
+    while (keyBits < 64 && ((hi - lo) >> 3 >> keyBits) != 0) ++keyBits;
+    scratch.resize(objects.size());
+    for (unsigned shift = 0; shift < keyBits; shift += kBits) {
+        size_t counts[(1u << kBits) + 1] = {};
+        auto digit = [&](Object* o) { return ((uintptr_t(o) - lo) >> 3 >> shift) & ((1u << kBits) - 1); };
+        for (Object* o : objects) ++counts[digit(o) + 1];
+        for (unsigned d = 0; d < (1u << kBits); ++d) counts[d + 1] += counts[d];
+        for (Object* o : objects) scratch[counts[digit(o)]++] = o;
+        objects.swap(scratch);
+    }
+}
+
+}  // namespace
+
+// One backward pass over the table: a marked or uncollectable entry has its
+// mark cleared for the next collection; any other is taken out (the last
+// entry moves into its place) and destroyed. The blocks of the destroyed
+// objects are then freed in address order, runs of neighbours at once.
 void ObjectManager::sweep() {
     State& st = *m_state;
     MemoryManager* objectHeap = m_application->m_objectHeap;
@@ -275,9 +341,16 @@ void ObjectManager::sweep() {
     std::unordered_set<Object*> externalOwners;
     for (const auto& [start, data] : st.external) externalOwners.insert(data.owner);
 
+    auto& freed = st.freed;
+    freed.clear();
     for (int32_t i = m_count - 1; i >= 0; --i) {
         Object* o = m_objects[i];
-        if ((o->m_gcMark & kMarkBits) != 0 || o->m_collectable == 0) continue;
+        uint8_t mark = o->m_gcMark;
+        if ((mark & kMarkBits) != 0) {
+            o->m_gcMark = uint8_t(mark & ~kMarkBits);
+            continue;
+        }
+        if (o->m_collectable == 0) continue;
         int32_t last = m_count - 1;
         m_objects[i] = m_objects[last];
         st.sizes[i] = st.sizes[last];
@@ -290,12 +363,35 @@ void ObjectManager::sweep() {
         }
         o->~Object();
         // The object's lifetime has ended: the freed mark is written as bytes.
-        const uint16_t freed = ClassId::kFreed;
-        std::memcpy(reinterpret_cast<char*>(o) + offsetof(Object, m_classId), &freed, sizeof(freed));
+        const uint16_t freedId = ClassId::kFreed;
+        std::memcpy(reinterpret_cast<char*>(o) + offsetof(Object, m_classId), &freedId, sizeof(freedId));
+        freed.push_back(o);
+    }
+    st.spannedCount = m_count;
+    if (freed.empty()) return;
+
+    // The freed objects leave the spans (both sorted: one merging pass).
+    sortByAddress(freed, st.freedScratch, st.objectLo, st.objectHi);
+    auto gone = freed.begin();
+    auto kept = st.objects.begin();
+    for (const ObjectSpan& span : st.objects) {
+        while (gone != freed.end() && uintptr_t(*gone) < span.start) ++gone;
+        if (gone == freed.end() || uintptr_t(*gone) != span.start) *kept++ = span;
+    }
+    st.objects.erase(kept, st.objects.end());
+
+    // Back to the array heap, else the object heap, else the system allocator.
+    auto inObjectHeap = freed.begin();
+    for (Object* o : freed) {
         if (arrayHeap != nullptr && arrayHeap->Free(o)) continue;
-        if (objectHeap != nullptr && objectHeap->Free(o)) continue;
+        if (objectHeap != nullptr && objectHeap->Contains(o)) {
+            *inObjectHeap++ = o;
+            continue;
+        }
         std::free(o);
     }
+    if (objectHeap != nullptr)
+        objectHeap->FreeSorted(reinterpret_cast<void* const*>(freed.data()), size_t(inObjectHeap - freed.begin()));
 }
 
 // ---- marking ------------------------------------------------------------------
@@ -309,18 +405,10 @@ bool isRegisteredThreadObject(const Object* o) {
 }
 }  // namespace
 
-bool ObjectManager::tryMark(Object* o) {
-    const State& st = *m_state;
-    auto address = uintptr_t(o);
-    if (address >= st.objectLo && address < st.objectHi) {
-        if (o->m_classId >= ClassId::kCount) return false;  // a freed object
-        if ((o->m_gcMark & kMarkBits) != 0) return false;
-        o->m_gcMark = uint8_t((o->m_gcMark & ~kMarkBits) | 1);
-        return true;
-    }
-    // An object outside the object heap: only a registered thread's (the
-    // start-up thread's is made outside the heaps) is one of ours; anything
-    // else is never read. Visited once per collection; its header stays.
+// An object outside the object heap: only a registered thread's (the
+// start-up thread's is made outside the heaps) is one of ours; anything
+// else is never read. Visited once per collection; its header stays.
+bool ObjectManager::tryMarkUntracked(Object* o) {
     if (!isRegisteredThreadObject(o) || o->m_classId >= ClassId::kCount) return false;
     auto& seen = m_state->untracked;
     if (std::find(seen.begin(), seen.end(), o) != seen.end()) return false;
@@ -328,63 +416,55 @@ bool ObjectManager::tryMark(Object* o) {
     return true;
 }
 
-bool ObjectManager::hasReferences(const Object* o) const {
-    if (o->m_classId == ClassId::ObjectArray) return true;
-    StaticClass* statics = m_application->m_staticClass;
-    if (statics == nullptr || o->m_classId >= ClassId::kCount) return false;
-    const Class& record = statics->m_classRecords[o->m_classId];
-    return record.m_refFieldOffsets != nullptr && record.m_refFieldCount > 0;
-}
-
+// Marks the object and everything reachable from it. Every object on the
+// stack is marked and has references to follow.
 void ObjectManager::mark(Object* object) {
-    if (object == nullptr || !tryMark(object)) return;
+    if (object == nullptr) return;
+    const uintptr_t lo = m_state->objectLo;
+    const uintptr_t hi = m_state->objectHi;
     StaticClass* statics = m_application->m_staticClass;
-    m_markStack.clear();
-    m_markIndex.clear();
+    const Class* records = statics != nullptr ? statics->m_classRecords : nullptr;
+    auto& stack = m_markStack;
 
-    Object* current = object;
-    int32_t index = 0;
-    for (;;) {
-        Object* descend = nullptr;
+    // Marks o; answers whether its references are to be followed.
+    auto visit = [&](Object* o) -> bool {
+        if (uintptr_t(o) - lo < hi - lo) {
+            uint16_t id = o->m_classId;
+            if (id >= ClassId::kCount) return false;  // a freed object
+            uint8_t mark = o->m_gcMark;
+            if ((mark & kMarkBits) != 0) return false;
+            o->m_gcMark = uint8_t(mark | 1);
+        } else if (!tryMarkUntracked(o)) {
+            return false;
+        }
+        if (o->m_classId == ClassId::ObjectArray) return true;
+        if (records == nullptr || o->m_classId >= ClassId::kCount) return false;
+        const Class& record = records[o->m_classId];
+        return record.m_refFieldOffsets != nullptr && record.m_refFieldCount > 0;
+    };
+
+    if (!visit(object)) return;
+    stack.push_back(object);
+    while (!stack.empty()) {
+        Object* current = stack.back();
+        stack.pop_back();
         if (current->m_classId == ClassId::ObjectArray) {
             auto* array = static_cast<ObjectArray*>(current);
             Object** elements = array->data();
             int32_t length = elements != nullptr ? array->m_length : 0;
-            for (; index < length; ++index) {
-                Object* child = elements[index];
-                if (child != nullptr && tryMark(child) && hasReferences(child)) {
-                    descend = child;
-                    ++index;
-                    break;
-                }
+            for (int32_t i = 0; i < length; ++i) {
+                Object* child = elements[i];
+                if (child != nullptr && visit(child)) stack.push_back(child);
             }
-        } else if (statics != nullptr && current->m_classId < ClassId::kCount) {
-            const Class& record = statics->m_classRecords[current->m_classId];
+        } else {
+            const Class& record = records[current->m_classId];
             const int32_t* offsets = record.m_refFieldOffsets;
-            int32_t count = offsets != nullptr ? record.m_refFieldCount : 0;
-            for (; index < count; ++index) {
-                Object* child =
-                    *reinterpret_cast<Object**>(reinterpret_cast<char*>(current) + offsets[index]);
-                if (child != nullptr && tryMark(child) && hasReferences(child)) {
-                    descend = child;
-                    ++index;
-                    break;
-                }
+            const char* base = reinterpret_cast<const char*>(current);
+            for (int32_t i = 0, n = record.m_refFieldCount; i < n; ++i) {
+                Object* child = *reinterpret_cast<Object* const*>(base + offsets[i]);
+                if (child != nullptr && visit(child)) stack.push_back(child);
             }
         }
-        if (descend != nullptr) {
-            // The stack grows as deep as the graph needs.
-            m_markStack.push_back(current);
-            m_markIndex.push_back(index);
-            current = descend;
-            index = 0;
-            continue;
-        }
-        if (m_markStack.empty()) return;
-        current = m_markStack.back();
-        index = m_markIndex.back();
-        m_markStack.pop_back();
-        m_markIndex.pop_back();
     }
 }
 

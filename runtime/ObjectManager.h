@@ -78,11 +78,10 @@ private:
     bool collect(int flags, MemoryManager* compactHeap, int32_t need);
     void collectFrom(const void* stackPosition, int flags, MemoryManager* compactHeap, int32_t need);
     void collectStopped(int flags, MemoryManager* compactHeap, int32_t need);
-    void buildSnapshots();
+    void updateSnapshots();
     void markRoots(int flags);
     void sweep();
-    bool tryMark(Object* object);
-    bool hasReferences(const Object* object) const;
+    bool tryMarkUntracked(Object* object);
     Object* trackedObjectAt(uintptr_t address) const;
 
     Object** m_objects = nullptr;
@@ -90,7 +89,6 @@ private:
     int32_t m_count = 0;
     Application* m_application;
     std::vector<Object*> m_markStack;
-    std::vector<int32_t> m_markIndex;
     RuntimeLock m_tableLock;
     RuntimeLock m_gcLock;
     uint64_t m_collections = 0;
