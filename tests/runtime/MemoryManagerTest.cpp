@@ -324,6 +324,65 @@ TEST_P(MemoryManagerHeapTest, ChoosesTheBlockTheLinearWalkChooses) {
     }
 }
 
+// Offsets, sizes and states of the blocks: layouts of two heaps compare.
+std::vector<std::tuple<ptrdiff_t, int32_t, bool>> offsetLayoutOf(const MemoryManager& heap) {
+    std::vector<std::tuple<ptrdiff_t, int32_t, bool>> out;
+    for (const Block& b : blocksOf(heap)) out.emplace_back(b.start - heap.base(), b.size, b.used);
+    return out;
+}
+
+// A sorted batch (runs of neighbours, lone blocks, blocks beside free ones)
+// leaves the heap exactly as freeing each block in any order does; an
+// address that is not a used block is logged and passed over.
+TEST_P(MemoryManagerHeapTest, FreeingASortedBatchEqualsFreeingOneByOne) {
+    for (uint32_t seed : {5u, 6u, 7u}) {
+        SCOPED_TRACE(seed);
+        MemoryManager batch(kArena, relocatable());
+        MemoryManager single(kArena, relocatable());
+        std::mt19937 rng(seed);
+        std::vector<size_t> taken;  // offsets of the used blocks' data
+        for (int i = 0; i < 300; ++i) {
+            int32_t size = int32_t(rng() % 120);
+            void* a = batch.Malloc(size);
+            void* b = single.Malloc(size);
+            ASSERT_EQ(static_cast<char*>(a) - batch.base(), static_cast<char*>(b) - single.base());
+            taken.push_back(size_t(static_cast<char*>(a) - batch.base()));
+        }
+        // Some free blocks beforehand, so that runs meet free neighbours.
+        for (size_t i = 0; i < taken.size(); i += 7) {
+            ASSERT_TRUE(batch.Free(batch.base() + taken[i]));
+            ASSERT_TRUE(single.Free(single.base() + taken[i]));
+        }
+        std::vector<size_t> chosen;
+        for (size_t i = 0; i < taken.size(); ++i)
+            if (i % 7 != 0 && rng() % 3 != 0) chosen.push_back(taken[i]);
+
+        std::vector<void*> sorted;
+        for (size_t offset : chosen) sorted.push_back(batch.base() + offset);
+        sorted.push_back(static_cast<char*>(sorted[sorted.size() / 2]) + 3);  // inside a block
+        std::sort(sorted.begin(), sorted.end());
+        std::string log = captureStdout([&] { batch.FreeSorted(sorted.data(), sorted.size()); });
+        EXPECT_NE(log.find("MemoryManager::Free bad block"), std::string::npos);
+
+        std::shuffle(chosen.begin(), chosen.end(), rng);
+        for (size_t offset : chosen) ASSERT_TRUE(single.Free(single.base() + offset));
+
+        EXPECT_EQ(offsetLayoutOf(batch), offsetLayoutOf(single));
+        EXPECT_EQ(batch.blockCount(), single.blockCount());
+        EXPECT_EQ(batch.freeCount(), single.freeCount());
+        EXPECT_EQ(batch.heapUsed(), single.heapUsed());
+        EXPECT_EQ(batch.heapPeak(), single.heapPeak());
+        expectValid(batch);
+        // The index agrees too: the next requests land alike.
+        for (int i = 0; i < 50; ++i) {
+            int32_t size = int32_t(rng() % 300);
+            void* a = batch.Malloc(size);
+            void* b = single.Malloc(size);
+            ASSERT_EQ(static_cast<char*>(a) - batch.base(), static_cast<char*>(b) - single.base());
+        }
+    }
+}
+
 // Several threads allocating and freeing in one heap never share a block and
 // leave the heap consistent.
 TEST_P(MemoryManagerHeapTest, ConcurrentRequestsAndFrees) {
