@@ -105,8 +105,11 @@ constexpr int32_t kTile = 32;
             for (int i = 0; i < 8; ++i) block[i] = rows[k0 + i] + x + j0;
             WinceTranspose8x8(block, out + j0 * outStride + k0, outStride);
         }
-    for (int32_t j = 0; j < width; ++j)
-        for (int32_t k = j < width8 ? height8 : 0; k < height; ++k) out[j * outStride + k] = rows[k][x + j];
+    if (height8 < height)
+        for (int32_t j = 0; j < width8; ++j)
+            for (int32_t k = height8; k < height; ++k) out[j * outStride + k] = rows[k][x + j];
+    for (int32_t j = width8; j < width; ++j)
+        for (int32_t k = 0; k < height; ++k) out[j * outStride + k] = rows[k][x + j];
 }
 
 // n source pixels into dst in reverse order.
