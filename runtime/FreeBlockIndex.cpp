@@ -83,6 +83,7 @@ void FreeBlockIndex::reset(char* base, int32_t arenaSize) {
     m_chunks.assign(chunks, Chunk{});
     m_startChunks.reset(chunks);
     for (BitTree& t : m_classChunks) t.reset(chunks);
+    std::fill(std::begin(m_classFirst), std::end(m_classFirst), BitTree::kNone);
     std::fill(std::begin(m_classCount), std::end(m_classCount), 0);
     m_classMask = 0;
     m_large.clear();
@@ -150,7 +151,7 @@ bool FreeBlockIndex::moveLarge(char* from, int32_t fromSize, char* to, int32_t t
 
 char* FreeBlockIndex::firstOfClass(int c, const char* skip1, const char* skip2) const {
     const BitTree& chunks = m_classChunks[c];
-    for (size_t chunk = chunks.first(); chunk != BitTree::kNone; chunk = chunks.next(chunk + 1)) {
+    for (size_t chunk = m_classFirst[c]; chunk != BitTree::kNone; chunk = chunks.next(chunk + 1)) {
         const Chunk& k = m_chunks[chunk];
         for (uint64_t w = k.starts; w != 0; w &= w - 1) {
             if (k.tags[slotOf(size_t(__builtin_ctzll(w)))] != c) continue;
@@ -212,6 +213,7 @@ bool FreeBlockIndex::check(const std::vector<char*>& freeBlocks, const char** wh
         if (counts[c] != m_classCount[c]) return fail("size class count wrong");
         if ((counts[c] != 0) != ((m_classMask >> c & 1) != 0)) return fail("size class mask wrong");
         if (!m_classChunks[c].summariesHold()) return fail("size class summary wrong");
+        if (m_classFirst[c] != m_classChunks[c].first()) return fail("size class's first chunk wrong");
     }
     std::sort(large.begin(), large.end());
     if (large.size() != m_large.size() ||

@@ -174,7 +174,9 @@ private:
             return;
         }
         int c = tagOf(size);
-        m_classChunks[c].set(granuleOf(block) >> 6);
+        size_t chunk = granuleOf(block) >> 6;
+        m_classChunks[c].set(chunk);
+        if (chunk < m_classFirst[c]) m_classFirst[c] = chunk;
         ++m_classCount[c];
         m_classMask |= uint64_t(1) << c;
     }
@@ -186,7 +188,10 @@ private:
         }
         uint8_t c = tagOf(size);
         size_t chunk = granuleOf(block) >> 6;
-        if (!chunkHasTag(chunk, c)) m_classChunks[c].clear(chunk);
+        if (!chunkHasTag(chunk, c)) {
+            m_classChunks[c].clear(chunk);
+            if (chunk == m_classFirst[c]) m_classFirst[c] = m_classChunks[c].next(chunk + 1);
+        }
         if (--m_classCount[c] == 0) m_classMask &= ~(uint64_t(1) << c);
     }
     char* firstOfClass(int c, const char* skip1, const char* skip2) const;
@@ -208,6 +213,7 @@ private:
     std::vector<Chunk> m_chunks;
     BitTree m_startChunks;                // chunks with a free block start
     BitTree m_classChunks[kClassCount];  // chunks with a free block start of the class
+    size_t m_classFirst[kClassCount];     // the first of them, or BitTree::kNone
     int32_t m_classCount[kClassCount] = {};
     uint64_t m_classMask = 0;  // classes with at least one block
     std::pmr::unsynchronized_pool_resource m_pool;
