@@ -13,7 +13,7 @@ using namespace wince_window_detail;
 
 // Channels widened by floor(v x 255 / 31) and floor(v x 255 / 63), which
 // (v x 1053) >> 7 and (v x 4145) >> 10 give exactly for every 5-bit and
-// 6-bit v. Every step fits 16 bits, so the loop runs on 16-bit lanes.
+// 6-bit v; the loop vectorises.
 [[gnu::always_inline]] inline void widenRow(const uint16_t* __restrict in, uint32_t* __restrict out, int n) {
     for (int i = 0; i < n; ++i) {
         const uint16_t v = in[i];
@@ -31,7 +31,7 @@ constexpr int kTileX = 64, kTileY = 32;
 static_assert(kScreenHeight % kTileX == 0 && kScreenWidth % kTileY == 0);
 
 // Each tile turned in 8 x 8 blocks into a buffer in view order, then widened.
-WINCE_PIXEL_LOOP void turnBack(const uint16_t* frame, uint32_t* out, ptrdiff_t outPitch) {
+void turnBack(const uint16_t* frame, uint32_t* out, ptrdiff_t outPitch) {
     uint16_t tile[kTileY][kTileX];
     for (int y0 = 0; y0 < kScreenWidth; y0 += kTileY)
         for (int x0 = 0; x0 < kScreenHeight; x0 += kTileX) {
@@ -48,10 +48,6 @@ WINCE_PIXEL_LOOP void turnBack(const uint16_t* frame, uint32_t* out, ptrdiff_t o
 }
 
 #if defined(WINCE_PIXEL_CLONES)
-// With AVX2 the frame is turned in bands of 16 device rows, which lie one
-// after the other in memory (the next band is fetched while one is turned):
-// each step turns 16 rows x 8 columns in the two halves of the registers and
-// writes 16 widened pixels, one cache line, into each of 8 view rows.
 // Eight pixels of device row low in the low half, of row high in the high half.
 __attribute__((target("avx2"), always_inline)) inline __m256i twoRows(const uint16_t* in, int low, int high) {
     return _mm256_inserti128_si256(
@@ -59,6 +55,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256i twoRows(const uint
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + high * kScreenWidth)), 1);
 }
 
+// With AVX2 the frame is turned in bands of 16 device rows, which lie one
+// after the other in memory (the next band is fetched while one is turned):
+// each step turns 16 rows x 8 columns in the two halves of the registers and
+// writes 16 widened pixels, one cache line, into each of 8 view rows, whose
+// lines for the next step are fetched for writing (a no-op on processors
+// without that prefetch).
 __attribute__((target("avx2,prfchw"))) void turnBackAvx2(const uint16_t* frame, uint32_t* out, ptrdiff_t outPitch) {
     constexpr int kBand = 16, kBandLines = kBand * kScreenWidth * 2 / 64, kSteps = kScreenWidth / 8;
     constexpr int kFetchesPerStep = (kBandLines + kSteps - 1) / kSteps;
