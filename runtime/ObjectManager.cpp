@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <unordered_set>
 
@@ -25,6 +24,10 @@ namespace {
 constexpr int32_t kFirstCapacity = 512;
 constexpr DWORD kOrdinaryInterval = 2000;  // ms between ordinary collections
 constexpr uint8_t kMarkBits = 0x0F;
+// The mark a collection sets. The header initialiser's mark (1) counts as
+// unmarked, so new objects need no clearing before marking; the sweep
+// clears the mark bits of every object that stays.
+constexpr uint8_t kMarked = 0x02;
 
 // Set while this thread runs a collection: a request made from inside it
 // (a destructor, a heap hook) answers at once instead of collecting again.
@@ -77,10 +80,13 @@ struct ObjectManager::State {
     uint64_t blocksAt = 0;
     uintptr_t objectLo = 0, objectHi = 0;
     uintptr_t arrayLo = 0, arrayHi = 0;
-    // Per collection: the objects freed, and room for sorting.
-    std::vector<Object*> freed;
+    // Per collection: one bit per granule of the object heap where a freed
+    // object starts (all clear between sweeps), the freed objects elsewhere,
+    // and room for lists.
+    std::vector<uint64_t> freedBits;
+    std::vector<Object*> freedElsewhere;
+    std::vector<void*> freed;
     std::vector<ObjectSpan> spanScratch;
-    std::vector<Object*> freedScratch;
     // Array-heap blocks that a conservative root points into (block starts).
     std::vector<uintptr_t> pins;
     // Objects outside the object heap reached by marking (their header
@@ -212,9 +218,8 @@ void ObjectManager::collectStopped(int flags, MemoryManager* compactHeap, int32_
 }
 
 // Brings the snapshots up to date: the objects added since the last
-// collection join the sorted spans (their marks, set by their constructors,
-// are cleared; the sweep cleared everyone else's), and the array heap's
-// blocks are walked again only when the heap changed.
+// collection join the sorted spans, and the array heap's blocks are walked
+// again only when the heap changed.
 void ObjectManager::updateSnapshots() {
     State& st = *m_state;
     MemoryManager* objectHeap = m_application->m_objectHeap;
@@ -228,7 +233,6 @@ void ObjectManager::updateSnapshots() {
         added.clear();
         for (int32_t i = st.spannedCount; i < m_count; ++i) {
             Object* o = m_objects[i];
-            o->m_gcMark &= uint8_t(~kMarkBits);
             added.push_back(ObjectSpan{uintptr_t(o), uintptr_t(o) + uintptr_t(st.sizes[i]), o});
         }
         if (!std::is_sorted(added.begin(), added.end(), byStart))
@@ -296,43 +300,11 @@ void ObjectManager::markRoots(int flags) {
     if ((flags & GcFlags::kKeepNewest) && m_count > 0) mark(m_objects[m_count - 1]);
 }
 
-namespace {
-
-// Sorts objects by address: a radix sort over their offsets when there are
-// many and all lie in [lo, hi). The sweep meets a young table's objects in
-// falling address order: that order is only turned round.
-void sortByAddress(std::vector<Object*>& objects, std::vector<Object*>& scratch, uintptr_t lo,
-                   uintptr_t hi) {
-    if (std::is_sorted(objects.begin(), objects.end(), std::greater<>())) {
-        std::reverse(objects.begin(), objects.end());
-        return;
-    }
-    bool inRange = std::all_of(objects.begin(), objects.end(),
-                               [&](Object* o) { return uintptr_t(o) - lo < hi - lo; });
-    if (objects.size() < 256 || !inRange) {
-        std::sort(objects.begin(), objects.end());
-        return;
-    }
-    constexpr unsigned kBits = 11;
-    unsigned keyBits = 1;
-    while (keyBits < 64 && ((hi - lo) >> 3 >> keyBits) != 0) ++keyBits;
-    scratch.resize(objects.size());
-    for (unsigned shift = 0; shift < keyBits; shift += kBits) {
-        size_t counts[(1u << kBits) + 1] = {};
-        auto digit = [&](Object* o) { return ((uintptr_t(o) - lo) >> 3 >> shift) & ((1u << kBits) - 1); };
-        for (Object* o : objects) ++counts[digit(o) + 1];
-        for (unsigned d = 0; d < (1u << kBits); ++d) counts[d + 1] += counts[d];
-        for (Object* o : objects) scratch[counts[digit(o)]++] = o;
-        objects.swap(scratch);
-    }
-}
-
-}  // namespace
-
-// One backward pass over the table: a marked or uncollectable entry has its
-// mark cleared for the next collection; any other is taken out (the last
-// entry moves into its place) and destroyed. The blocks of the destroyed
-// objects are then freed in address order, runs of neighbours at once.
+// One backward pass over the table: a marked entry has its mark cleared for
+// the next collection; an unmarked collectable one is taken out (the last
+// entry moves into its place) and destroyed. The destroyed objects then leave
+// the address table, and their blocks are freed in address order, runs of
+// neighbours at once.
 void ObjectManager::sweep() {
     State& st = *m_state;
     MemoryManager* objectHeap = m_application->m_objectHeap;
@@ -341,12 +313,15 @@ void ObjectManager::sweep() {
     std::unordered_set<Object*> externalOwners;
     for (const auto& [start, data] : st.external) externalOwners.insert(data.owner);
 
-    auto& freed = st.freed;
-    freed.clear();
+    const uintptr_t lo = st.objectLo, hi = st.objectHi;
+    st.freedBits.resize((hi - lo) / 8 / 64 + 1);
+    uint64_t* bits = st.freedBits.data();
+    int32_t freedInHeap = 0;
+    st.freedElsewhere.clear();
     for (int32_t i = m_count - 1; i >= 0; --i) {
         Object* o = m_objects[i];
         uint8_t mark = o->m_gcMark;
-        if ((mark & kMarkBits) != 0) {
+        if ((mark & kMarked) != 0) {
             o->m_gcMark = uint8_t(mark & ~kMarkBits);
             continue;
         }
@@ -365,33 +340,47 @@ void ObjectManager::sweep() {
         // The object's lifetime has ended: the freed mark is written as bytes.
         const uint16_t freedId = ClassId::kFreed;
         std::memcpy(reinterpret_cast<char*>(o) + offsetof(Object, m_classId), &freedId, sizeof(freedId));
-        freed.push_back(o);
+        uintptr_t g = (uintptr_t(o) - lo) / 8;
+        if (uintptr_t(o) - lo < hi - lo) {
+            bits[g / 64] |= uint64_t(1) << (g % 64);
+            ++freedInHeap;
+        } else {
+            st.freedElsewhere.push_back(o);
+        }
     }
     st.spannedCount = m_count;
-    if (freed.empty()) return;
 
-    // The freed objects leave the spans (both sorted: one merging pass).
-    sortByAddress(freed, st.freedScratch, st.objectLo, st.objectHi);
-    auto gone = freed.begin();
-    auto kept = st.objects.begin();
-    for (const ObjectSpan& span : st.objects) {
-        while (gone != freed.end() && uintptr_t(*gone) < span.start) ++gone;
-        if (gone == freed.end() || uintptr_t(*gone) != span.start) *kept++ = span;
-    }
-    st.objects.erase(kept, st.objects.end());
-
-    // Back to the array heap, else the object heap, else the system allocator.
-    auto inObjectHeap = freed.begin();
-    for (Object* o : freed) {
-        if (arrayHeap != nullptr && arrayHeap->Free(o)) continue;
-        if (objectHeap != nullptr && objectHeap->Contains(o)) {
-            *inObjectHeap++ = o;
-            continue;
+    // Freed objects leave the address table.
+    auto& elsewhere = st.freedElsewhere;
+    if (freedInHeap != 0 || !elsewhere.empty()) {
+        std::sort(elsewhere.begin(), elsewhere.end());
+        auto kept = st.objects.begin();
+        for (const ObjectSpan& span : st.objects) {
+            uintptr_t g = (span.start - lo) / 8;
+            bool gone = span.start - lo < hi - lo
+                            ? (bits[g / 64] >> (g % 64) & 1) != 0
+                            : std::binary_search(elsewhere.begin(), elsewhere.end(), span.object);
+            if (!gone) *kept++ = span;
         }
+        st.objects.erase(kept, st.objects.end());
+    }
+
+    // Their blocks: the object heap's in address order, the bits cleared as
+    // they are read; anything else to the array heap, else the system.
+    if (freedInHeap != 0) {
+        auto& freed = st.freed;
+        freed.clear();
+        for (size_t w = 0; w < st.freedBits.size(); ++w) {
+            for (uint64_t b = bits[w]; b != 0; b &= b - 1)
+                freed.push_back(reinterpret_cast<void*>(lo + (w * 64 + size_t(__builtin_ctzll(b))) * 8));
+            bits[w] = 0;
+        }
+        objectHeap->FreeSorted(freed.data(), freed.size());
+    }
+    for (Object* o : elsewhere) {
+        if (arrayHeap != nullptr && arrayHeap->Free(o)) continue;
         std::free(o);
     }
-    if (objectHeap != nullptr)
-        objectHeap->FreeSorted(reinterpret_cast<void* const*>(freed.data()), size_t(inObjectHeap - freed.begin()));
 }
 
 // ---- marking ------------------------------------------------------------------
@@ -432,8 +421,8 @@ void ObjectManager::mark(Object* object) {
             uint16_t id = o->m_classId;
             if (id >= ClassId::kCount) return false;  // a freed object
             uint8_t mark = o->m_gcMark;
-            if ((mark & kMarkBits) != 0) return false;
-            o->m_gcMark = uint8_t(mark | 1);
+            if ((mark & kMarked) != 0) return false;
+            o->m_gcMark = uint8_t(mark | kMarked);
         } else if (!tryMarkUntracked(o)) {
             return false;
         }
