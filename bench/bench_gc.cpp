@@ -7,7 +7,10 @@
 //    plain loop that runs the destructors of as many untracked objects and
 //    frees their blocks.
 //
-// Counters: pause_ms and plain_ms per collection, x_plain = pause_ms / plain_ms.
+// Counters: pause_ms and plain_ms per collection, x_plain = plain_ms /
+// pause_ms, the collector's speed as a share of the plain one's (goal for
+// the live heaps: at least 0.5, with pauses under 2 ms; for the garbage: a
+// pause under 2 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -157,7 +160,8 @@ void BM_FullCollection(benchmark::State& state) {
     state.counters["heap_used_pct"] = 100.0 * runtime.heap()->heapUsed() / runtime.heap()->heapSize();
     state.counters["pause_ms"] = pauseMs / n;
     state.counters["plain_ms"] = plainMs / n;
-    state.counters["x_plain"] = pauseMs / plainMs;
+    state.counters["x_plain"] = plainMs / pauseMs;
+    state.SetLabel("goal 0.5");
 }
 BENCHMARK(BM_FullCollection)
     ->ArgName("fill")
@@ -213,7 +217,7 @@ void BM_CollectGarbage(benchmark::State& state) {
     state.counters["garbage_objects"] = double(destroyed) / n;
     state.counters["pause_ms"] = pauseMs / n;
     state.counters["plain_ms"] = plainMs / n;
-    state.counters["x_plain"] = pauseMs / plainMs;
+    state.counters["x_plain"] = plainMs / pauseMs;
 }
 BENCHMARK(BM_CollectGarbage)->UseManualTime()->Unit(benchmark::kMillisecond);
 

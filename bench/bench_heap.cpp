@@ -7,7 +7,8 @@
 // again, so that the free blocks lie scattered through the filled part.
 //
 // Counters: heap_ns and malloc_ns per request (one allocation and one free),
-// x_malloc = malloc_ns / heap_ns, the heap's rate as a share of malloc/free's.
+// x_malloc = malloc_ns / heap_ns, the heap's rate as a share of malloc/free's
+// (goal: at least 0.3 at every fill).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -103,6 +104,7 @@ void BM_SmallObjects(benchmark::State& state) {
     state.counters["malloc_ns"] = systemSeconds * 1e9 / requests;
     state.counters["x_malloc"] = systemSeconds / heapSeconds;
     state.counters["free_blocks"] = heap.freeCount();
+    state.SetLabel("goal 0.3");
 
     for (void* p : heapFill) heap.Free(p);
     for (void* p : systemFill) std::free(p);
