@@ -93,14 +93,9 @@ void FreeBlockIndex::reset(char* base, int32_t arenaSize) {
 void FreeBlockIndex::move(char* from, int32_t fromSize, char* to, int32_t toSize) {
     const uint8_t fromTag = tagOf(fromSize);
     const uint8_t toTag = tagOf(toSize);
-    if (from != to) {
-        // The new start first: a chunk they share never looks empty.
-        addStart(to, toTag);
-        removeStart(from);
-    } else {
-        size_t g = granuleOf(from);
-        m_chunks[g >> 6].tags[slotOf(g)] = toTag;
-    }
+    // The new start first: a chunk they share never looks empty.
+    addStart(to, toTag);
+    removeStart(from);
     if (fromTag == kLargeTag && toTag == kLargeTag) {
         if (moveLarge(from, fromSize, to, toSize)) return;
     } else if (fromTag == toTag && (granuleOf(from) >> 6) == (granuleOf(to) >> 6)) {

@@ -100,9 +100,19 @@ public:
         removeStart(block);
         removeSize(block, size);
     }
-    // One block leaves and another comes in: a block grown or shrunk in
-    // place, or one that took the place of another.
+    // One block leaves and another, starting elsewhere, comes in.
     void move(char* from, int32_t fromSize, char* to, int32_t toSize);
+    // A block grown or shrunk where it starts.
+    void resize(char* block, int32_t oldSize, int32_t newSize) {
+        const uint8_t oldTag = tagOf(oldSize);
+        const uint8_t newTag = tagOf(newSize);
+        size_t g = granuleOf(block);
+        m_chunks[g >> 6].tags[slotOf(g)] = newTag;
+        if (oldTag == newTag && oldTag != kLargeTag) return;
+        if (oldTag == kLargeTag && newTag == kLargeTag && moveLarge(block, oldSize, block, newSize)) return;
+        removeSize(block, oldSize);
+        addSize(block, newSize);
+    }
 
     bool isFreeStart(const char* block) const {
         size_t g = granuleOf(block);

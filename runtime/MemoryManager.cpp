@@ -131,7 +131,7 @@ char* MemoryManager::freeAndMerge(char* block) {
     if (withPrev) {
         int32_t prevSize = sizeWord(prev);
         sizeWord(prev) = prevSize + size;
-        m_index.move(prev, prevSize, prev, prevSize + size);
+        m_index.resize(prev, prevSize, prevSize + size);
         return m_lastFreed = prev;
     }
     linkFree(block, prev);
