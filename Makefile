@@ -25,8 +25,10 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Every benchmark program, then the table of ratios to their references
-# (scripts/bench-summary.py). The machine may be shared: medians of repetitions.
-BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+# (scripts/bench-summary.py). The machine may be shared: medians of
+# repetitions, interleaved with the other benchmarks of the program.
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks

@@ -94,7 +94,7 @@ def main(paths):
         if value is None:
             shown, time = "missing", ""
         else:
-            shown, time = f"{value:.2f}x", f"{1 / value:.2f}x" if value > 0 else ""
+            shown, time = f"{value:.3g}x", f"{1 / value:.3g}x" if value > 0 else ""
         if goal is not None:
             if value is None or value < float(goal):
                 ok = "BELOW GOAL"
