@@ -24,9 +24,18 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Every benchmark program, then the table of ratios to their references
+# (scripts/bench-summary.py). The machine may be shared: medians of
+# repetitions, interleaved with the other benchmarks of the program.
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true
+
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+	@mkdir -p $(BUILD)/bench-results && rm -f $(BUILD)/bench-results/*.json
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; \
+	  $$b $(BENCH_ARGS) --benchmark_out=$(BUILD)/bench-results/$$(basename $$b).json --benchmark_out_format=json; done
+	@python3 scripts/bench-summary.py $(BUILD)/bench-results/*.json
 
 # AddressSanitizer and UndefinedBehaviorSanitizer build of the tests.
 asan: deps

@@ -1,7 +1,21 @@
-// Pause of a forced full collection over an object heap full of live objects.
+// Pause of a forced full collection, beside a plain collector measured in
+// the same benchmark:
+//  - an object heap full (or half full) of live objects, beside a plain
+//    mark-and-sweep of the same graph in the same memory (an explicit stack,
+//    the two fields known in advance, a pass over the object table);
+//  - an object heap full of garbage (objects with destructors), beside a
+//    plain loop that runs the destructors of as many untracked objects and
+//    frees their blocks.
+//
+// Counters: pause_ms and plain_ms per collection, x_plain = plain_ms /
+// pause_ms, the collector's speed as a share of the plain one's (goal for
+// the live heaps: at least 0.5, with pauses under 2 ms; for the garbage: a
+// pause under 2 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <new>
+#include <vector>
 
 #include "runtime/RuntimeProcess.h"
 #include "runtime/Array.h"
@@ -10,10 +24,16 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 // A live object with two reference fields.
 class BenchNode : public Object {
 public:
-    static constexpr uint16_t kClassId = ClassId::cObject;
+    static constexpr uint16_t kClassId = ClassId::test(0);
     BenchNode() : Object(kClassId) {}
     TV_REFERENCE_FIELDS(BenchNode, next, other)
     Object* next = nullptr;
@@ -21,20 +41,52 @@ public:
     int64_t value = 0;
 };
 
+int g_destroyed = 0;
+
+// Garbage: no reference fields, a destructor, 80 bytes.
+class BenchGarbage : public Object {
+public:
+    static constexpr uint16_t kClassId = ClassId::test(1);
+    BenchGarbage() : Object(kClassId) {}
+    ~BenchGarbage() override { ++g_destroyed; }
+    TV_NO_REFERENCE_FIELDS(BenchGarbage)
+    int64_t payload[8] = {};
+};
+
 constexpr int kChains = 1024;
+constexpr int kGarbage = 65000;
 
-// Fills the object heap to the last block: kChains lists hanging from one
-// ObjectArray held in a root word, each node also pointing at a neighbour.
-ObjectArray* g_chains = nullptr;  // a registered root word
+// A runtime of its own for one benchmark.
+class Runtime {
+public:
+    Runtime() : m_impl(RuntimeProcess::getInstance()), m_app(m_impl->newRuntime()) {
+        m_impl->setRuntime(m_app);
+        m_impl->registerStartupThread();
+        m_app->initRuntime();
+    }
+    ~Runtime() {
+        m_app->closeRuntime();
+        m_impl->setRuntime(nullptr);
+        delete m_app;
+    }
+    RuntimeCore* app() const { return m_app; }
+    ObjectManager* om() const { return m_app->m_objectManager; }
+    MemoryManager* heap() const { return m_app->m_objectHeap; }
 
-int32_t fillObjectHeap(RuntimeCore* app) {
+private:
+    RuntimeProcess* m_impl;
+    RuntimeCore* m_app;
+};
+
+// Fills fillPercent of the object heap's free room: kChains lists hanging
+// from one ObjectArray held in a root word, each node also pointing at the
+// node made before it. Answers the object count.
+__attribute__((noinline)) int32_t fillWithLiveNodes(RuntimeCore* app, int fillPercent) {
     ObjectArray* roots = newObjectArray(kChains);
-    app->m_roots.remove(&g_chains);
-    app->m_roots.add(&g_chains, "bench: the chains");
-    g_chains = roots;
+    app->m_midlet = roots;
     MemoryManager* heap = app->m_objectHeap;
     int32_t block = heap->blockSizeFor(int32_t(sizeof(BenchNode)));
-    int32_t room = (heap->heapSize() - heap->heapUsed()) / block;
+    int32_t room = (heap->heapSize() - heap->heapUsed()) / block * fillPercent / 100;
     Object* previous = nullptr;
     for (int32_t i = 0; i < room; ++i) {
         auto* n = newObject<BenchNode>();
@@ -48,35 +100,125 @@ int32_t fillObjectHeap(RuntimeCore* app) {
     return app->m_objectManager->count();
 }
 
-void BM_FullCollectionPause(benchmark::State& state) {
-    RuntimeProcess* impl = RuntimeProcess::getInstance();
-    auto* app = RuntimeProcess::getInstance()->newRuntime();
-    impl->setRuntime(app);
-    impl->registerStartupThread();
-    app->initRuntime();
-    int32_t live = fillObjectHeap(app);
+// The plain collector: marks with bit 0x40 of the collector byte, from the
+// same root, through the fields it knows, then passes over the object table
+// clearing the marks (everything is live).
+double plainMarkAndSweep(RuntimeCore* app) {
+    constexpr uint8_t kPlainMark = 0x40;
     ObjectManager* om = app->m_objectManager;
+    std::vector<Object*> stack;
+    stack.reserve(size_t(om->count()));
+    auto start = Clock::now();
+    auto* roots = static_cast<ObjectArray*>(app->m_midlet);
+    roots->m_gcMark |= kPlainMark;
+    for (int i = 0; i < kChains; ++i) {
+        Object* o = roots->data()[i];
+        if (o != nullptr && !(o->m_gcMark & kPlainMark)) {
+            o->m_gcMark |= kPlainMark;
+            stack.push_back(o);
+        }
+    }
+    while (!stack.empty()) {
+        auto* n = static_cast<BenchNode*>(stack.back());
+        stack.pop_back();
+        for (Object* child : {n->next, n->other}) {
+            if (child != nullptr && !(child->m_gcMark & kPlainMark)) {
+                child->m_gcMark |= kPlainMark;
+                stack.push_back(child);
+            }
+        }
+    }
+    int32_t unmarked = 0;
+    for (int32_t i = 0, n = om->count(); i < n; ++i) {
+        Object* o = om->objectAt(i);
+        if (o->m_gcMark & kPlainMark) o->m_gcMark &= uint8_t(~kPlainMark);
+        else ++unmarked;
+    }
+    double ms = msSince(start);
+    benchmark::DoNotOptimize(unmarked);
+    return ms;
+}
 
-    double totalMs = 0;
+void BM_FullCollection(benchmark::State& state) {
+    Runtime runtime;
+    const int32_t live = fillWithLiveNodes(runtime.app(), int(state.range(0)));
+    ObjectManager* om = runtime.om();
+
+    double pauseMs = 0, plainMs = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        auto start = Clock::now();
         om->gc(GcFlags::kForced);
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                       .count();
+        double ms = msSince(start);
+        pauseMs += ms;
+        plainMs += plainMarkAndSweep(runtime.app());
+        state.SetIterationTime(ms / 1000);
     }
     if (om->count() != live) state.SkipWithError("the collection freed live objects");
 
-    double perCollection = totalMs / double(state.iterations());
+    const double n = double(state.iterations());
     state.counters["live_objects"] = live;
-    state.counters["pause_ms"] = perCollection;
-    state.counters["ns_per_live_object"] = perCollection * 1e6 / live;
-    state.counters["heap_used_pct"] =
-        100.0 * app->m_objectHeap->heapUsed() / app->m_objectHeap->heapSize();
-
-    app->closeRuntime();
-    impl->setRuntime(nullptr);
-    delete app;
+    state.counters["heap_used_pct"] = 100.0 * runtime.heap()->heapUsed() / runtime.heap()->heapSize();
+    state.counters["pause_ms"] = pauseMs / n;
+    state.counters["plain_ms"] = plainMs / n;
+    state.counters["x_plain"] = plainMs / pauseMs;
+    state.SetLabel("goal 0.5");
 }
-BENCHMARK(BM_FullCollectionPause)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullCollection)
+    ->ArgName("fill")
+    ->Arg(100)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+__attribute__((noinline)) void makeGarbage(int count) {
+    for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(newObject<BenchGarbage>());
+}
+
+// As many objects as garbage, made in blocks of the object heap outside the
+// object table, destroyed and freed one by one.
+double plainDestroyAndFree(MemoryManager* heap, int count) {
+    std::vector<Object*> objects;
+    objects.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        void* block = heap->Malloc(int32_t(sizeof(BenchGarbage)));
+        if (block == nullptr) break;
+        objects.push_back(::new (block) BenchGarbage());
+    }
+    auto start = Clock::now();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        (*it)->~Object();
+        heap->Free(*it);
+    }
+    return msSince(start);
+}
+
+void BM_CollectGarbage(benchmark::State& state) {
+    Runtime runtime;
+    ObjectManager* om = runtime.om();
+    om->gc(GcFlags::kForced);
+    const int32_t baseline = om->count();
+
+    double pauseMs = 0, plainMs = 0;
+    int64_t destroyed = 0;
+    for (auto _ : state) {
+        makeGarbage(kGarbage);
+        g_destroyed = 0;
+        auto start = Clock::now();
+        om->gc(GcFlags::kForced);
+        double ms = msSince(start);
+        destroyed += g_destroyed;
+        pauseMs += ms;
+        plainMs += plainDestroyAndFree(runtime.heap(), kGarbage);
+        state.SetIterationTime(ms / 1000);
+    }
+    if (om->count() > baseline + 16) state.SkipWithError("the garbage was not collected");
+
+    const double n = double(state.iterations());
+    state.counters["garbage_objects"] = double(destroyed) / n;
+    state.counters["pause_ms"] = pauseMs / n;
+    state.counters["plain_ms"] = plainMs / n;
+    state.counters["x_plain"] = plainMs / pauseMs;
+}
+BENCHMARK(BM_CollectGarbage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Pixel throughput: drawRegion by transform and source type, fillRect opaque
-// and blended, each beside a memcpy of the same bytes. Items are pixels.
+// and blended, each beside a memcpy of the same bytes (named in its label, see
+// scripts/bench-summary.py). Items are pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -62,6 +63,12 @@ void BM_DrawRegion(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kSprite * kSprite);
     state.SetBytesProcessed(state.iterations() * kSprite * kSprite * 2);
+    // Goals: turned and mirrored copies 0.3, keyed 0.3, blended 0.15 of memcpy.
+    const int type = int(state.range(1));
+    if (type == 0 && transform < 2)
+        state.SetLabel("vs BM_MemcpyRegion");
+    else
+        state.SetLabel(type == 2 ? "vs BM_MemcpyRegion goal 0.15" : "vs BM_MemcpyRegion goal 0.3");
 }
 BENCHMARK(BM_DrawRegion)
     ->ArgNames({"transform", "type"})
@@ -93,6 +100,7 @@ void BM_FillRect(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kScreenW * kScreenH);
     state.SetBytesProcessed(state.iterations() * kScreenW * kScreenH * 2);
+    state.SetLabel(state.range(0) == 255 ? "vs BM_MemcpyScreen" : "vs BM_MemcpyScreen goal 0.15");
 }
 BENCHMARK(BM_FillRect)->ArgName("alpha")->Arg(255)->Arg(128);
 

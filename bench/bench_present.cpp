@@ -1,26 +1,32 @@
-// One frame of the present path: a 480 x 640 RGB565 frame copied and handed
-// over to the view, and the view turned and uploaded (headless: composed
-// for screenshots; windowed: shown in the SDL window, when a display exists).
+// One frame of the present path beside a memcpy of the frame: the GDI back
+// end's present (the blit onto the window, which hands the screen over) and
+// the view composed from it (turned and widened to 32 bits, as the window
+// and the screenshots show it). Windowed: the same shown in the SDL window,
+// when a display exists.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include <unistd.h>
 
+#include "platform/shell/Display.h"
 #include "wince/wince_window.h"
 
 namespace {
 
+constexpr int kWidth = 480, kHeight = 640;
+
 LRESULT quietProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
 
-// A window in a fresh device root; false when it cannot be made.
-bool openWindow(bool headless, std::filesystem::path& root) {
+// A window in a fresh device root; null when it cannot be made.
+HWND openWindow(bool headless, std::filesystem::path& root) {
     char tmpl[] = "/tmp/tv-bench-present-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) return false;
+    if (::mkdtemp(tmpl) == nullptr) return nullptr;
     root = tmpl;
-    if (!WinceSetDeviceRoot(root.c_str())) return false;
+    if (!WinceSetDeviceRoot(root.c_str())) return nullptr;
     WinceHostOptions options;
     options.headless = headless;
     WinceHostConfigure(options);
@@ -28,8 +34,8 @@ bool openWindow(bool headless, std::filesystem::path& root) {
     wc.lpfnWndProc = quietProc;
     wc.lpszClassName = u"BenchClass";
     RegisterClassW(&wc);
-    return CreateWindowW(u"BenchClass", u"Bench", WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr, nullptr,
-                         nullptr) != nullptr;
+    return CreateWindowW(u"BenchClass", u"Bench", WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
+                         nullptr);
 }
 
 void closeWindow(const std::filesystem::path& root) {
@@ -37,30 +43,49 @@ void closeWindow(const std::filesystem::path& root) {
     std::filesystem::remove_all(root);
 }
 
-std::vector<uint16_t> frame() {
-    std::vector<uint16_t> f(480 * 640);
-    for (size_t i = 0; i < f.size(); ++i) f[i] = uint16_t(i * 2654435761u >> 16);
-    return f;
+void paint(uint16_t* pixels) {
+    for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = uint16_t(i * 2654435761u >> 16);
 }
 
-void BM_PresentHeadless(benchmark::State& state) {
+// Present and compose: the hand-over, the turn and the widening.
+void BM_Present(benchmark::State& state) {
     std::filesystem::path root;
-    if (!openWindow(true, root)) {
-        state.SkipWithError("cannot create the window");
+    HWND window = openWindow(true, root);
+    DisplayGDI display(kWidth, kHeight, kWidth, kHeight);
+    if (window == nullptr || display.open(window) != 1) {
+        closeWindow(root);
+        state.SkipWithError("cannot open the display");
         return;
     }
-    std::vector<uint16_t> pixels = frame();
+    auto* pixels = static_cast<uint16_t*>(display.getPixels());
+    paint(pixels);
     std::vector<uint32_t> view;
     int width = 0, height = 0;
     for (auto _ : state) {
-        WincePresentFrame(pixels.data(), 480, 640, 960);
+        display.present();
         WinceHostViewPixels(view, width, height);
         benchmark::DoNotOptimize(view.data());
         pixels[0]++;
     }
+    state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 2);
+    state.SetLabel("vs BM_MemcpyFrame goal 0.25");  // at most four times the memcpy
+    display.close();
     closeWindow(root);
 }
-BENCHMARK(BM_PresentHeadless)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Present)->Unit(benchmark::kMicrosecond);
+
+// The reference: one frame copied between two buffers.
+void BM_MemcpyFrame(benchmark::State& state) {
+    std::vector<uint16_t> from(size_t(kWidth) * kHeight), to(size_t(kWidth) * kHeight);
+    paint(from.data());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * 2);
+        benchmark::ClobberMemory();
+        from[0]++;
+    }
+    state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 2);
+}
+BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_PresentWindowed(benchmark::State& state) {
     const char* display = std::getenv("DISPLAY");
@@ -70,17 +95,22 @@ void BM_PresentWindowed(benchmark::State& state) {
         return;
     }
     std::filesystem::path root;
-    if (!openWindow(false, root) || !WinceHostPump()) {
+    HWND window = openWindow(false, root);
+    DisplayGDI gdi(kWidth, kHeight, kWidth, kHeight);
+    if (window == nullptr || gdi.open(window) != 1 || !WinceHostPump()) {
+        gdi.close();
         closeWindow(root);
         state.SkipWithError("the window cannot be shown");
         return;
     }
-    std::vector<uint16_t> pixels = frame();
+    auto* pixels = static_cast<uint16_t*>(gdi.getPixels());
+    paint(pixels);
     for (auto _ : state) {
-        WincePresentFrame(pixels.data(), 480, 640, 960);
+        gdi.present();
         WinceHostPump();
         pixels[0]++;
     }
+    gdi.close();
     closeWindow(root);
 }
 BENCHMARK(BM_PresentWindowed)->Unit(benchmark::kMicrosecond);

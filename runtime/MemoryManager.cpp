@@ -16,6 +16,9 @@ constexpr int kCompactionPasses = 20;
 
 int64_t roundUp(int64_t value, int64_t to) { return (value + to - 1) / to * to; }
 
+static_assert(FreeBlockIndex::kGranule == MemoryManager::kAlign &&
+              FreeBlockIndex::kSmallest == MemoryManager::kMinBlock);
+
 }  // namespace
 
 MemoryManager::MemoryManager(int32_t size, bool relocatable)
@@ -33,6 +36,8 @@ MemoryManager::MemoryManager(int32_t size, bool relocatable)
     m_freeHead = m_freeTail = m_base;
     m_blockCount = 1;
     m_freeCount = 1;
+    m_index.reset(m_base, arena);
+    m_index.insert(m_base, arena);
 }
 
 MemoryManager::~MemoryManager() { std::free(m_base); }
@@ -46,15 +51,7 @@ int32_t MemoryManager::blockSizeFor(int32_t size) const {
 // ---- free list ------------------------------------------------------------
 
 char* MemoryManager::findBestFit(int32_t need, const char* skip1, const char* skip2) const {
-    char* best = nullptr;
-    for (char* p = m_freeHead; p != nullptr; p = nextFree(p)) {
-        if (p == skip1 || p == skip2) continue;
-        int32_t s = sizeWord(p);
-        if (s < need) continue;
-        if (s == need) return p;
-        if (best == nullptr || s < sizeWord(best)) best = p;
-    }
-    return best;
+    return m_index.bestFit(need, skip1, skip2);
 }
 
 void MemoryManager::unlinkFree(char* block) {
@@ -64,16 +61,7 @@ void MemoryManager::unlinkFree(char* block) {
     if (next != nullptr) prevFree(next) = prev; else m_freeTail = prev;
 }
 
-void MemoryManager::insertFree(char* block) {
-    char* prev;
-    if (m_freeHead == nullptr || block < m_freeHead) {
-        prev = nullptr;
-    } else if (block > m_freeTail) {
-        prev = m_freeTail;
-    } else {
-        prev = m_freeHead;
-        while (nextFree(prev) != nullptr && nextFree(prev) < block) prev = nextFree(prev);
-    }
+void MemoryManager::linkFree(char* block, char* prev) {
     char* next = prev != nullptr ? nextFree(prev) : m_freeHead;
     prevFree(block) = prev;
     nextFree(block) = next;
@@ -85,6 +73,7 @@ void* MemoryManager::takeBlock(char* block, int32_t need) {
     int32_t size = sizeWord(block);
     int32_t used;
     if (size - need <= m_headerSize + kSplitSlack) {
+        m_index.erase(block, size);
         unlinkFree(block);
         --m_freeCount;
         used = size;
@@ -98,47 +87,68 @@ void* MemoryManager::takeBlock(char* block, int32_t need) {
         nextFree(rest) = next;
         if (prev != nullptr) nextFree(prev) = rest; else m_freeHead = rest;
         if (next != nullptr) prevFree(next) = rest; else m_freeTail = rest;
+        m_index.move(block, size, rest, size - need);
         ++m_blockCount;
         used = need;
     }
     sizeWord(block) = -used;
+    ++m_changes;
     if (m_relocatable) ownerWord(block) = nullptr;
     m_heapUsed += used;
     if (m_heapUsed > m_heapPeak) m_heapPeak = m_heapUsed;
     return block + m_headerSize;
 }
 
+// The block joins the free list by address and merges with the free block
+// that ends where it starts and the one that starts where it ends.
 char* MemoryManager::freeAndMerge(char* block) {
     int32_t size = -sizeWord(block);
     sizeWord(block) = size;
     m_heapUsed -= size;
-    insertFree(block);
-    ++m_freeCount;
-    char* prev = prevFree(block);
-    if (prev != nullptr && prev + sizeWord(prev) == block) {
-        sizeWord(prev) += sizeWord(block);
-        unlinkFree(block);
-        --m_blockCount;
-        --m_freeCount;
-        block = prev;
+    ++m_changes;
+    char* prev = freeBefore(block, m_lastFreed);
+    char* next = prev != nullptr ? nextFree(prev) : m_freeHead;
+    bool withPrev = prev != nullptr && prev + sizeWord(prev) == block;
+    bool withNext = next != nullptr && block + size == next;
+    int merges = int(withPrev) + int(withNext);
+    m_blockCount -= merges;
+    m_freeCount += 1 - merges;
+    if (withNext) {
+        int32_t nextSize = sizeWord(next);
+        if (withPrev) {
+            m_index.erase(next, nextSize);
+            unlinkFree(next);
+            size += nextSize;
+        } else {
+            // The block takes the next one's place in the list.
+            linkFree(block, prev);
+            unlinkFree(next);
+            sizeWord(block) = size + nextSize;
+            m_index.move(next, nextSize, block, size + nextSize);
+            return m_lastFreed = block;
+        }
     }
-    char* next = nextFree(block);
-    if (next != nullptr && block + sizeWord(block) == next) {
-        sizeWord(block) += sizeWord(next);
-        unlinkFree(next);
-        --m_blockCount;
-        --m_freeCount;
+    if (withPrev) {
+        int32_t prevSize = sizeWord(prev);
+        sizeWord(prev) = prevSize + size;
+        m_index.resize(prev, prevSize, prevSize + size);
+        return m_lastFreed = prev;
     }
-    return block;
+    linkFree(block, prev);
+    m_index.insert(block, size);
+    return m_lastFreed = block;
 }
 
 char* MemoryManager::usedBlockOf(const void* data) const {
     if (m_base == nullptr || !Contains(data)) return nullptr;
     const char* d = static_cast<const char*>(data);
-    if ((d - m_base) % kAlign != 0 || d - m_base < m_headerSize) return nullptr;
+    auto offset = uintptr_t(d - m_base);
+    if ((offset & (kAlign - 1)) != 0 || offset < uintptr_t(m_headerSize)) return nullptr;
     char* block = const_cast<char*>(d) - m_headerSize;
     int32_t s = sizeWord(block);
-    if (s >= 0 || -s < kMinBlock || (-s) % kAlign != 0 || -s > m_base + m_heapSize - block)
+    uint32_t length = 0u - uint32_t(s);
+    if (s >= 0 || length < uint32_t(kMinBlock) || (length & (kAlign - 1)) != 0 ||
+        length > uintptr_t(m_base + m_heapSize - block))
         return nullptr;
     return block;
 }
@@ -185,6 +195,28 @@ bool MemoryManager::Free(void* data) {
     return true;
 }
 
+void MemoryManager::FreeSorted(void* const* data, size_t count) {
+    RuntimeLockGuard guard(m_lock);
+    for (size_t i = 0; i < count; ++i) {
+        char* start = usedBlockOf(data[i]);
+        if (start == nullptr) {
+            DebugPrintf("MemoryManager::Free bad block 0x%llx", (unsigned long long)(uintptr_t)data[i]);
+            continue;
+        }
+        int32_t length = -sizeWord(start);
+        int32_t blocks = 1;
+        while (i + 1 < count && usedBlockOf(data[i + 1]) == start + length) {
+            length += -sizeWord(start + length);
+            ++blocks;
+            ++i;
+        }
+        // The run becomes one used block, freed into its neighbours.
+        sizeWord(start) = -length;
+        m_blockCount -= blocks - 1;
+        freeAndMerge(start);
+    }
+}
+
 void MemoryManager::SetOwner(void* data, void** ownerField) {
     if (!m_relocatable) return;
     RuntimeLockGuard guard(m_lock);
@@ -194,6 +226,7 @@ void MemoryManager::SetOwner(void* data, void** ownerField) {
         return;
     }
     ownerWord(block) = ownerField;
+    ++m_changes;
 }
 
 int32_t MemoryManager::GetSize(const void* data) const {
@@ -309,6 +342,7 @@ void MemoryManager::RebuildFreeList() {
     RuntimeLockGuard guard(m_lock);
     m_freeHead = m_freeTail = nullptr;
     m_freeCount = 0;
+    m_index.reset(m_base, m_heapSize);
     for (char* p = m_base; p != nullptr && p < m_base + m_heapSize;) {
         int32_t s = sizeWord(p);
         if (s == 0) break;  // a broken arena: stop rather than loop
@@ -318,6 +352,7 @@ void MemoryManager::RebuildFreeList() {
             if (m_freeTail != nullptr) nextFree(m_freeTail) = p; else m_freeHead = p;
             m_freeTail = p;
             ++m_freeCount;
+            m_index.insert(p, s);
         }
         p += s < 0 ? -s : s;
     }
@@ -370,7 +405,7 @@ bool MemoryManager::Check(const char** why) const {
     if (int32_t(freeBlocks.size()) != m_freeCount) return fail("free count wrong");
     if (used != m_heapUsed) return fail("used bytes wrong");
     if (m_heapPeak < m_heapUsed) return fail("peak below used bytes");
-    return true;
+    return m_index.check(freeBlocks, why);
 }
 
 // ---- native buffers -------------------------------------------------------------

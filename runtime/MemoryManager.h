@@ -7,12 +7,15 @@
 // in a fixed arena (size word and padding) and 16 in a relocatable one (size
 // word, padding, owner field address). A free block keeps its previous and
 // next free block after the size word's 8 bytes, so the smallest block is 24.
+// The free list runs in address order; an index beside the arena (native
+// memory) finds a block's place in it and the best fit in logarithmic time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "runtime/FreeBlockIndex.h"
 #include "runtime/RuntimeLock.h"
 
 class MemoryManager {
@@ -34,6 +37,9 @@ public:
 
     void* Malloc(int32_t size);
     bool Free(void* data);
+    // Frees used blocks given by their data addresses in ascending order, as
+    // Free would one by one; a run of adjacent blocks is freed as one.
+    void FreeSorted(void* const* data, size_t count);
     void SetOwner(void* data, void** ownerField);
     int32_t GetSize(const void* data) const;
     bool Contains(const void* address) const {
@@ -90,6 +96,8 @@ public:
     int32_t freeCount() const { return m_freeCount; }
     bool relocatable() const { return m_relocatable; }
     char* base() const { return m_base; }
+    // Grows with every change of a block (taken, freed, moved, its owner set).
+    uint64_t changes() const { return m_changes; }
 
     // Size of the block a request of size bytes takes.
     int32_t blockSizeFor(int32_t size) const;
@@ -105,13 +113,22 @@ private:
 
     char* findBestFit(int32_t need, const char* skip1 = nullptr, const char* skip2 = nullptr) const;
     void* takeBlock(char* freeBlock, int32_t need);
-    void insertFree(char* block);
+    // Puts block into the free list between prev and the block after it.
+    void linkFree(char* block, char* prev);
     void unlinkFree(char* block);
     char* freeAndMerge(char* block);
     // The block of a used block's data address, or null when the address is
     // not one (outside the arena, unaligned, a free block).
     char* usedBlockOf(const void* data) const;
     void moveRun(char* runStart, int32_t gap, char* destination);
+
+    // The last free block below an address, when hint is that block.
+    char* freeBefore(const char* address, char* hint) const {
+        if (hint != nullptr && hint < address && m_index.isFreeStart(hint) &&
+            (nextFree(hint) == nullptr || nextFree(hint) > address))
+            return hint;
+        return m_index.freeBefore(address);
+    }
 
     char* m_base = nullptr;
     char* m_freeHead = nullptr;
@@ -126,6 +143,9 @@ private:
     mutable RuntimeLock m_lock;
     ExhaustedHook m_exhaustedHook = nullptr;
     void* m_exhaustedContext = nullptr;
+    FreeBlockIndex m_index;
+    char* m_lastFreed = nullptr;  // where the last free ended up: often the next one's neighbour
+    uint64_t m_changes = 0;
 };
 
 // Native buffers: zero-filled, from the array heap, else the system allocator.

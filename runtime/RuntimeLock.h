@@ -1,4 +1,5 @@
-// A recursive runtime lock over the host layer's critical section.
+// A recursive runtime lock: one atomic word taken without a system call
+// when it is free, and a wait on that word when it is not.
 //
 // Waiting for a lock another thread holds is a safe region (a collection may
 // run meanwhile), and a thread never waits for a collection while it holds
@@ -6,25 +7,53 @@
 // lets it go, waits for the restart and tries again.
 #pragma once
 
+#include <atomic>
+
 #include "wince/wince.h"
 
 class RuntimeLock {
 public:
-    RuntimeLock() { InitializeCriticalSection(&m_cs); }
-    ~RuntimeLock() { DeleteCriticalSection(&m_cs); }
+    RuntimeLock() = default;
     void enter() {
         if (!tryEnter()) enterContended();
     }
-    void leave() { LeaveCriticalSection(&m_cs); }
-    bool tryEnter() { return TryEnterCriticalSection(&m_cs) != FALSE; }
+    void leave() {
+        if (--m_depth > 0) return;
+        m_owner.store(nullptr, std::memory_order_relaxed);
+        if (m_state.exchange(kFree, std::memory_order_release) == kWaited) wake();
+    }
+    bool tryEnter() {
+        const void* self = &t_self;
+        // Only the owner ever finds itself here.
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return true;
+        }
+        int expected = kFree;
+        if (!m_state.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                             std::memory_order_relaxed))
+            return false;
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+        return true;
+    }
 
     RuntimeLock(const RuntimeLock&) = delete;
     RuntimeLock& operator=(const RuntimeLock&) = delete;
 
 private:
-    void enterContended();  // runtime/SafeRegion.cpp
+    enum : int { kFree, kHeld, kWaited };  // kWaited: held, and someone may wait
+    inline static thread_local char t_self;  // its address names the thread
 
-    CRITICAL_SECTION m_cs;
+    void enterContended();  // runtime/SafeRegion.cpp
+    // Waits until the lock is free and takes it.
+    void enterBlocking();
+    void wake();  // one waiter, if any
+
+    std::atomic<int> m_state{kFree};  // waited on as a plain int
+    static_assert(sizeof(std::atomic<int>) == sizeof(int));
+    std::atomic<const void*> m_owner{nullptr};
+    int m_depth = 0;  // the owner's count of entries
 };
 
 class RuntimeLockGuard {

@@ -1,5 +1,11 @@
 #include "runtime/SafeRegion.h"
 
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "runtime/RuntimeProcess.h"
 #include "runtime/ObjectManager.h"
 #include "runtime/StackPointer.h"
@@ -115,13 +121,38 @@ void installBlockingHooks() { WinceSetBlockingHooks(&safeRegionEnter, &safeRegio
 
 // ---- runtime locks ------------------------------------------------------------------
 
+// The lock word is waited on with the system's own word wait where there is
+// one: it sleeps at once (the library's wait spins and yields first).
+void RuntimeLock::enterBlocking() {
+    int state = m_state.exchange(kWaited, std::memory_order_acquire);
+    while (state != kFree) {
+#if defined(__linux__)
+        syscall(SYS_futex, reinterpret_cast<int*>(&m_state), FUTEX_WAIT_PRIVATE, int(kWaited), nullptr,
+                nullptr, 0);
+#else
+        m_state.wait(kWaited, std::memory_order_relaxed);
+#endif
+        state = m_state.exchange(kWaited, std::memory_order_acquire);
+    }
+    m_owner.store(&t_self, std::memory_order_relaxed);
+    m_depth = 1;
+}
+
+void RuntimeLock::wake() {
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<int*>(&m_state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+#else
+    m_state.notify_one();
+#endif
+}
+
 void RuntimeLock::enterContended() {
     for (;;) {
         safeRegionEnter();
-        EnterCriticalSection(&m_cs);
+        enterBlocking();
         if (safeRegionTryLeave()) return;
         // A stop began meanwhile; its collector may need this very lock.
-        LeaveCriticalSection(&m_cs);
+        leave();
         safeRegionLeave();
         if (tryEnter()) return;
     }

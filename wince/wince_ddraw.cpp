@@ -39,6 +39,11 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         if (lost()) return DDERR_SURFACELOST;
         if (m_locked) return DDERR_SURFACEBUSY;
+        if (m_primary) {
+            // The locker may write into the screen directly.
+            std::lock_guard<std::mutex> screen(screenLock());
+            keepHandedOverFrameLocked();
+        }
         m_locked = true;
         describe(desc);
         return DD_OK;

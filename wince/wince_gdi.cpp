@@ -190,9 +190,20 @@ Box intersect(Box a, Box b) {
 Box bitmapBox(const Dc* dc) { return {0, 0, dc->bitmap->width, dc->bitmap->height}; }
 Box boxOf(const RECT& r) { return {int(r.left), int(r.top), int(r.right), int(r.bottom)}; }
 
+std::atomic<WinceWindowBitmapFn> g_windowBitmap{nullptr};
+std::atomic<WinceWindowReleasedFn> g_windowReleased{nullptr};
+std::atomic<WinceWindowDrawFn> g_windowWillDraw{nullptr};
+
+// Before pixels of a window DC's bitmap change.
+void willDraw(const Dc* dc) {
+    if (dc->window == nullptr) return;
+    if (WinceWindowDrawFn hook = g_windowWillDraw.load()) hook(dc->window);
+}
+
 void fill(Dc* dc, Box box, COLORREF colour) {
     box = intersect(box, bitmapBox(dc));
     if (box.empty()) return;
+    willDraw(dc);
     uint32_t value = dc->bitmap->pack(colour);
     for (int y = box.top; y < box.bottom; ++y)
         for (int x = box.left; x < box.right; ++x) dc->bitmap->put(x, y, value);
@@ -232,6 +243,7 @@ void drawTextLine(Dc* dc, const WCHAR* text, int count, int x, int y, Box clip) 
     SDL_Surface* glyphs = TTF_RenderUNICODE_Solid(f->ttf, units.data(), white);
     if (glyphs == nullptr) return;
     if (SDL_LockSurface(glyphs) == 0) {
+        willDraw(dc);
         uint32_t value = dc->bitmap->pack(dc->textColour);
         Box area = intersect({x, y, x + glyphs->w, y + glyphs->h}, clip);
         for (int py = area.top; py < area.bottom; ++py) {
@@ -262,14 +274,11 @@ BOOL DeleteDC(HDC hdc) {
     return TRUE;
 }
 
-namespace {
-std::atomic<WinceWindowBitmapFn> g_windowBitmap{nullptr};
-std::atomic<WinceWindowReleasedFn> g_windowReleased{nullptr};
-}  // namespace
-
-void WinceGdiSetWindowHooks(WinceWindowBitmapFn windowBitmap, WinceWindowReleasedFn released) {
+void WinceGdiSetWindowHooks(WinceWindowBitmapFn windowBitmap, WinceWindowReleasedFn released,
+                            WinceWindowDrawFn willDraw) {
     g_windowBitmap = windowBitmap;
     g_windowReleased = released;
+    g_windowWillDraw = willDraw;
 }
 
 HDC GetDC(HWND hwnd) {

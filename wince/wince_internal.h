@@ -3,6 +3,7 @@
 // half calls the other), and the GDI's window device contexts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -25,6 +26,14 @@ uint16_t* deviceScreen();
 std::mutex& screenLock();
 // Hands the device screen to the view; the caller holds screenLock().
 void publishScreenLocked();
+// Before the screen may change outside a hand-over: the view keeps its own
+// copy of the frame last handed over. The caller holds screenLock().
+void keepHandedOverFrameLocked();
+
+// The view of a frame, 0x00RRGGBB words with rows outPitch words apart:
+// turned back (view pixel (x, y) is device pixel (479 - y, x)), or as it is
+// when portrait (wince_window_turn.cpp).
+void turnFrame(const uint16_t* frame, bool portrait, uint32_t* out, ptrdiff_t outPitch);
 
 bool ddrawAvailable();
 // Changes whenever the device loses its surfaces (turned, powered on after a suspend).
@@ -63,8 +72,12 @@ BOOL WinceGdiDcPixels(HDC hdc, WinceDcPixels* pixels);
 // Window DCs: GetDC of a window answers a DC over the bitmap that
 // windowBitmap gives for it (null: no DC; called under the GDI lock, so it
 // must not call GDI); ReleaseDC of such a DC calls released afterwards.
+// willDraw is called (under the GDI lock, likewise) before a drawing call
+// writes into a window DC's bitmap.
 using WinceWindowBitmapFn = HBITMAP (*)(HWND window);
 using WinceWindowReleasedFn = void (*)(HWND window, HDC hdc);
-void WinceGdiSetWindowHooks(WinceWindowBitmapFn windowBitmap, WinceWindowReleasedFn released);
+using WinceWindowDrawFn = void (*)(HWND window);
+void WinceGdiSetWindowHooks(WinceWindowBitmapFn windowBitmap, WinceWindowReleasedFn released,
+                            WinceWindowDrawFn willDraw);
 // The window of a window DC, null for any other DC.
 HWND WinceGdiDcWindow(HDC hdc);

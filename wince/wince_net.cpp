@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
 // ---- last error ------------------------------------------------------------------------
@@ -104,8 +106,8 @@ size_t wideLength(const char16_t* s) {
 
 std::string toUtf8(const char16_t* s) { return s == nullptr ? std::string() : toUtf8(s, wideLength(s)); }
 
-// A response larger than this is refused rather than exhausting memory.
-constexpr size_t kMaxResponseBytes = size_t(64) << 20;
+// Bytes curl reads from the socket at a time.
+constexpr long kReceiveBuffer = 64 << 10;
 
 enum class Kind { Session, Connect, Request };
 
@@ -126,10 +128,38 @@ struct Session : Handle {
 
 struct Connect : Handle {
     Connect() : Handle(Kind::Connect) {}
+    ~Connect() override {
+        if (idle != nullptr) curl_easy_cleanup(idle);
+    }
     std::string host;
     INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
     bool secure = false;
+    // The curl handle of the last finished request, kept for the next one
+    // (with its connection and name caches).
+    std::mutex idleLock;
+    CURL* idle = nullptr;  // under idleLock
 };
+
+// A curl handle for a request on the connection, with every option at its
+// default: the connection's kept one when it is free, else a new one.
+CURL* takeCurl(Connect& c) {
+    CURL* curl = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(c.idleLock);
+        std::swap(curl, c.idle);
+    }
+    if (curl == nullptr) return curl_easy_init();
+    curl_easy_reset(curl);
+    return curl;
+}
+
+void giveBackCurl(Connect& c, CURL* curl) {
+    {
+        std::lock_guard<std::mutex> lock(c.idleLock);
+        if (c.idle == nullptr) std::swap(curl, c.idle);
+    }
+    if (curl != nullptr) curl_easy_cleanup(curl);
+}
 
 struct Request : Handle {
     Request() : Handle(Kind::Request) {}
@@ -213,13 +243,19 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     }
     r->rawHeaders += line;
     r->rawHeaders += "\r\n";
+    // The body's room, from its announced length.
+    static constexpr char kLength[] = "content-length:";
+    if (line.size() > sizeof kLength - 1 && strncasecmp(line.c_str(), kLength, sizeof kLength - 1) == 0) {
+        const unsigned long long announced = std::strtoull(line.c_str() + sizeof kLength - 1, nullptr, 10);
+        if (announced > 0 && announced <= kWinceMaxResponseBytes) r->body.reserve(size_t(announced));
+    }
     return n;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<Request*>(user);
     size_t n = size * count;
-    if (r->body.size() + n > kMaxResponseBytes) {
+    if (r->body.size() + n > kWinceMaxResponseBytes) {
         r->tooLarge = true;
         return 0;
     }
@@ -506,7 +542,7 @@ BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, v
     std::string url = std::string(r.secure ? "https" : "http") + "://" + host + ":" +
                       std::to_string(c.port) + r.object;
 
-    CURL* curl = curl_easy_init();
+    CURL* curl = takeCurl(c);
     if (curl == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
@@ -554,13 +590,15 @@ BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, v
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &r);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
 
     WinceBlockingEnter();
     CURLcode code = curl_easy_perform(curl);
     WinceBlockingLeave();
 
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(list);
-    curl_easy_cleanup(curl);
+    giveBackCurl(c, curl);
     if (code != CURLE_OK) {
         r.rawHeaders.clear();
         r.statusLine.clear();

@@ -132,6 +132,8 @@ constexpr DWORD INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
 // Defaults of a new internet handle.
 constexpr DWORD kWinceDefaultConnectTimeout = 10000;
 constexpr DWORD kWinceDefaultTotalTimeout = 30000;
+// A response body larger than this is refused (ERROR_NOT_ENOUGH_MEMORY).
+constexpr size_t kWinceMaxResponseBytes = size_t(64) << 20;
 
 // HttpQueryInfo levels. The raw headers, status line first, each line ending
 // in CR LF and an empty line last.

@@ -63,10 +63,19 @@ Screen& screen() {
 }
 
 // ---- the handed-over frame and the overlays -------------------------------------------------
+//
+// The view shows the frame last handed over. A hand-over leaves that frame
+// where it is, in the device screen; only when the screen is about to be
+// drawn on outside a hand-over is the frame copied aside first, so a present
+// copies nothing beyond its own blit onto the screen.
 
-std::mutex g_frameLock;
-std::vector<uint16_t> g_frame(size_t(kScreenWidth) * kScreenHeight, 0);  // under g_frameLock
+std::vector<uint16_t> g_frame(size_t(kScreenWidth) * kScreenHeight, 0);  // under g_screenLock
+bool g_frameInScreen = false;  // under g_screenLock: the handed-over frame is the screen itself
 std::atomic<uint64_t> g_presents{0};
+
+// The handed-over frame; the caller holds g_screenLock.
+const uint16_t* handedOverLocked() { return g_frameInScreen ? screen().bits : g_frame.data(); }
+
 struct Overlay {
     std::u16string text;
     int x = 0;
@@ -74,40 +83,18 @@ struct Overlay {
     COLORREF colour = 0;
 };
 using Overlays = std::array<std::optional<Overlay>, WINCE_OVERLAY_COUNT>;
-Overlays g_overlays;  // under g_frameLock
+std::mutex g_overlayLock;
+Overlays g_overlays;  // under g_overlayLock
 std::atomic<uint64_t> g_overlayChanges{0};
 
-void handOver(const uint16_t* rgb565, int pitch) {
-    std::lock_guard<std::mutex> lock(g_frameLock);
-    for (int y = 0; y < kScreenHeight; ++y)
-        std::memcpy(g_frame.data() + size_t(y) * kScreenWidth,
-                    reinterpret_cast<const uint8_t*>(rgb565) + size_t(y) * size_t(pitch), kScreenPitch);
-    g_presents++;
-}
-
-// RGB565 to 0x00RRGGBB by floor(v * 255 / 31) and floor(v * 255 / 63).
-const std::vector<uint32_t>& expandTable() {
-    static const std::vector<uint32_t> table = [] {
-        std::vector<uint32_t> t(65536);
-        for (uint32_t v = 0; v < 65536; ++v) {
-            uint32_t r = ((v >> 11) & 31) * 255 / 31;
-            uint32_t g = ((v >> 5) & 63) * 255 / 63;
-            uint32_t b = (v & 31) * 255 / 31;
-            t[v] = (r << 16) | (g << 8) | b;
-        }
-        return t;
-    }();
-    return table;
-}
-
-// Overlays drawn with the GDI calls into a private copy of the frame.
+// The frame with the overlays drawn by the GDI calls into a bitmap of its
+// own (under g_composeLock; never under g_screenLock, which GDI's hooks take).
 std::mutex g_composeLock;
 
-void drawOverlays(std::vector<uint16_t>& frame, const Overlays& overlays) {
-    static HDC dc = nullptr;
-    static HBITMAP bitmap = nullptr;
-    static uint16_t* bits = nullptr;
-    if (dc == nullptr) {
+uint16_t* overlayBits(HDC& dc) {
+    static HDC s_dc = nullptr;
+    static uint16_t* s_bits = nullptr;
+    if (s_dc == nullptr) {
         struct {
             BITMAPINFOHEADER header;
             DWORD masks[3];
@@ -118,13 +105,18 @@ void drawOverlays(std::vector<uint16_t>& frame, const Overlays& overlays) {
         info.masks[1] = 0x07E0;
         info.masks[2] = 0x001F;
         void* b = nullptr;
-        bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &b, nullptr, 0);
-        dc = CreateCompatibleDC(nullptr);
-        if (bitmap == nullptr || dc == nullptr) return;
-        SelectObject(dc, bitmap);
-        bits = static_cast<uint16_t*>(b);
+        HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &b, nullptr, 0);
+        HDC made = CreateCompatibleDC(nullptr);
+        if (bitmap == nullptr || made == nullptr) return nullptr;
+        SelectObject(made, bitmap);
+        s_dc = made;
+        s_bits = static_cast<uint16_t*>(b);
     }
-    std::memcpy(bits, frame.data(), frame.size() * 2);
+    dc = s_dc;
+    return s_bits;
+}
+
+void drawOverlays(HDC dc, const Overlays& overlays) {
     SetBkMode(dc, TRANSPARENT);
     if (overlays[WINCE_OVERLAY_ROTATE]) {
         RECT all{0, 0, kScreenWidth, kScreenHeight};
@@ -137,42 +129,44 @@ void drawOverlays(std::vector<uint16_t>& frame, const Overlays& overlays) {
         SetTextColor(dc, wait->colour);
         ExtTextOutW(dc, wait->x, wait->y, 0, nullptr, wait->text.c_str(), UINT(wait->text.size()), nullptr);
     }
-    std::memcpy(frame.data(), bits, frame.size() * 2);
 }
 
 bool portraitView() { return WinceHostCurrentOptions().portrait; }
 
-// The view: the frame with its overlays, turned back unless portrait.
-void composeView(std::vector<uint32_t>& out, int& width, int& height) {
-    std::vector<uint16_t> frame;
+// The view (overlays on, turned back unless portrait) into out, rows
+// outPitch words apart; out has room for the view's size.
+void composeView(bool portrait, uint32_t* out, ptrdiff_t outPitch, int& width, int& height) {
+    width = portrait ? kScreenWidth : kScreenHeight;
+    height = portrait ? kScreenHeight : kScreenWidth;
     Overlays overlays;
-    {
-        std::lock_guard<std::mutex> lock(g_frameLock);
-        frame = g_frame;
-        overlays = g_overlays;
-    }
     bool any = false;
-    for (const auto& o : overlays) any = any || o.has_value();
+    {
+        std::lock_guard<std::mutex> lock(g_overlayLock);
+        for (const auto& o : g_overlays) any = any || o.has_value();
+        if (any) overlays = g_overlays;
+    }
+    auto turn = [&](const uint16_t* frame) { turnFrame(frame, portrait, out, outPitch); };
     if (any) {
-        std::lock_guard<std::mutex> lock(g_composeLock);
-        drawOverlays(frame, overlays);
+        std::lock_guard<std::mutex> compose(g_composeLock);
+        HDC dc = nullptr;
+        if (uint16_t* bits = overlayBits(dc)) {
+            {
+                std::lock_guard<std::mutex> lock(g_screenLock);
+                std::memcpy(bits, handedOverLocked(), g_frame.size() * 2);
+            }
+            drawOverlays(dc, overlays);
+            turn(bits);
+            return;
+        }
     }
-    const std::vector<uint32_t>& expand = expandTable();
-    out.resize(frame.size());
-    if (portraitView()) {
-        width = kScreenWidth;
-        height = kScreenHeight;
-        for (size_t i = 0; i < frame.size(); ++i) out[i] = expand[frame[i]];
-        return;
-    }
-    width = kScreenHeight;
-    height = kScreenWidth;
-    // View pixel (x, y) is device pixel (479 - y, x).
-    for (int y = 0; y < height; ++y) {
-        uint32_t* row = out.data() + size_t(y) * size_t(width);
-        const uint16_t* column = frame.data() + (kScreenWidth - 1 - y);
-        for (int x = 0; x < width; ++x) row[x] = expand[column[size_t(x) * kScreenWidth]];
-    }
+    std::lock_guard<std::mutex> lock(g_screenLock);
+    turn(handedOverLocked());
+}
+
+void composeView(std::vector<uint32_t>& out, int& width, int& height) {
+    const bool portrait = portraitView();
+    out.resize(size_t(kScreenWidth) * kScreenHeight);
+    composeView(portrait, out.data(), portrait ? kScreenWidth : kScreenHeight, width, height);
 }
 
 // ---- the shell's message box ----------------------------------------------------------------------
@@ -374,8 +368,15 @@ void showView() {
     g_sdl.shownPresents = presents;
     g_sdl.shownOverlays = overlays;
     int width, height;
-    composeView(g_sdl.view, width, height);
-    SDL_UpdateTexture(g_sdl.texture, nullptr, g_sdl.view.data(), width * 4);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(g_sdl.texture, nullptr, &pixels, &pitch) == 0) {
+        composeView(WinceHostCurrentOptions().portrait, static_cast<uint32_t*>(pixels), pitch / 4, width, height);
+        SDL_UnlockTexture(g_sdl.texture);
+    } else {
+        composeView(g_sdl.view, width, height);
+        SDL_UpdateTexture(g_sdl.texture, nullptr, g_sdl.view.data(), width * 4);
+    }
     SDL_RenderClear(g_sdl.renderer);
     SDL_RenderCopy(g_sdl.renderer, g_sdl.texture, nullptr, nullptr);
     SDL_RenderPresent(g_sdl.renderer);
@@ -391,6 +392,11 @@ HBITMAP windowBitmap(HWND window) {
 void windowDcReleased(HWND window, HDC hdc) {
     std::lock_guard<std::mutex> lock(g_screenLock);
     publishScreenLocked();
+}
+
+void windowWillDraw(HWND window) {
+    std::lock_guard<std::mutex> lock(g_screenLock);
+    keepHandedOverFrameLocked();
 }
 
 // ---- stretch modes ----------------------------------------------------------------------------
@@ -502,7 +508,14 @@ namespace wince_window_detail {
 uint16_t* deviceScreen() { return screen().bits; }
 std::mutex& screenLock() { return g_screenLock; }
 void publishScreenLocked() {
-    if (screen().bits != nullptr) handOver(screen().bits, kScreenPitch);
+    if (screen().bits == nullptr) return;
+    g_frameInScreen = true;
+    g_presents++;
+}
+void keepHandedOverFrameLocked() {
+    if (!g_frameInScreen) return;
+    std::memcpy(g_frame.data(), screen().bits, g_frame.size() * 2);
+    g_frameInScreen = false;
 }
 
 }  // namespace wince_window_detail
@@ -511,7 +524,7 @@ namespace wince_window_host {
 
 void viewWindowCreated() {
     screen();
-    WinceGdiSetWindowHooks(windowBitmap, windowDcReleased);
+    WinceGdiSetWindowHooks(windowBitmap, windowDcReleased, windowWillDraw);
     g_foregroundWish = -1;
 }
 
@@ -520,12 +533,16 @@ void viewForegroundWanted(bool foreground) { g_foregroundWish = foreground ? 1 :
 void viewShutdown() {
     closeSdl();
     answerWaitingBoxes();
-    WinceGdiSetWindowHooks(nullptr, nullptr);
-    std::lock_guard<std::mutex> lock(g_frameLock);
-    std::fill(g_frame.begin(), g_frame.end(), 0);
+    WinceGdiSetWindowHooks(nullptr, nullptr, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(g_screenLock);
+        std::fill(g_frame.begin(), g_frame.end(), 0);
+        g_frameInScreen = false;
+        g_presents = 0;
+    }
+    std::lock_guard<std::mutex> lock(g_overlayLock);
     for (auto& o : g_overlays) o.reset();
     g_overlayChanges++;
-    g_presents = 0;
 }
 
 }  // namespace wince_window_host
@@ -576,11 +593,15 @@ BOOL WincePresentFrame(const uint16_t* rgb565, int w, int h, int pitch) {
     if (rgb565 == nullptr || w != kScreenWidth || h != kScreenHeight || pitch < kScreenPitch) return FALSE;
     std::lock_guard<std::mutex> lock(g_screenLock);
     uint16_t* bits = screen().bits;
-    if (bits != nullptr)
-        for (int y = 0; y < h; ++y)
-            std::memcpy(bits + size_t(y) * kScreenWidth,
-                        reinterpret_cast<const uint8_t*>(rgb565) + size_t(y) * size_t(pitch), kScreenPitch);
-    handOver(rgb565, pitch);
+    if (bits == nullptr) {
+        bits = g_frame.data();
+        g_frameInScreen = false;
+        g_presents++;
+    }
+    for (int y = 0; y < h; ++y)
+        std::memcpy(bits + size_t(y) * kScreenWidth,
+                    reinterpret_cast<const uint8_t*>(rgb565) + size_t(y) * size_t(pitch), kScreenPitch);
+    if (bits == screen().bits) publishScreenLocked();
     return TRUE;
 }
 
@@ -622,7 +643,7 @@ void WinceHostSetOverlay(WinceOverlayId id, LPCWSTR text) {
 
 void WinceHostSetTextOverlay(WinceOverlayId id, LPCWSTR text, int x, int y, COLORREF colour) {
     if (id < 0 || id >= WINCE_OVERLAY_COUNT) return;
-    std::lock_guard<std::mutex> lock(g_frameLock);
+    std::lock_guard<std::mutex> lock(g_overlayLock);
     if (text != nullptr)
         g_overlays[id] = Overlay{std::u16string(text), x, y, colour};
     else
@@ -632,7 +653,7 @@ void WinceHostSetTextOverlay(WinceOverlayId id, LPCWSTR text, int x, int y, COLO
 
 bool WinceHostOverlayShown(WinceOverlayId id) {
     if (id < 0 || id >= WINCE_OVERLAY_COUNT) return false;
-    std::lock_guard<std::mutex> lock(g_frameLock);
+    std::lock_guard<std::mutex> lock(g_overlayLock);
     return g_overlays[id].has_value();
 }
 
@@ -668,8 +689,9 @@ void WinceHostViewPixels(std::vector<uint32_t>& pixels, int& width, int& height)
 }
 
 void WinceHostDeviceFrame(std::vector<uint16_t>& pixels) {
-    std::lock_guard<std::mutex> lock(g_frameLock);
-    pixels = g_frame;
+    std::lock_guard<std::mutex> lock(g_screenLock);
+    const uint16_t* frame = handedOverLocked();
+    pixels.assign(frame, frame + g_frame.size());
 }
 
 BOOL WinceHostScreenshot(const char* path) {

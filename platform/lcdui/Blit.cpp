@@ -1,9 +1,14 @@
 #include "platform/lcdui/Blit.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+#include "wince/wince_pixels.h"
 
 namespace {
 
@@ -29,7 +34,8 @@ inline uint16_t blend565(uint16_t d, int32_t sr, int32_t sg, int32_t sb, int32_t
 }
 
 // The shared walk: op(destination pixel, source element). Addresses are
-// formed only for pixels that are written.
+// formed only for pixels that are written. Pixels are visited row by row in
+// source order, so overlapping blocks read what earlier pixels wrote.
 template <class Dst, class Src, class Op>
 inline void walk(void* dst, const void* src, const BlitParams& p, Op op) {
     auto* dBase = static_cast<uint8_t*>(dst);
@@ -46,43 +52,167 @@ inline void walk(void* dst, const void* src, const BlitParams& p, Op op) {
     }
 }
 
+// ---- 16-bit sources in every transform -------------------------------------------------------
+//
+// A pixel operation is new destination = op(destination, source). Its row
+// form runs it over n contiguous pixels of non-overlapping rows, written so
+// that the compiler can vectorise it. The driver below hands it contiguous
+// destination runs: source rows as they are, reversed through a small buffer
+// (mirrored rows), or turned in cache-sized tiles (the rotations).
+
+struct CopyOp {
+    static uint16_t pixel(uint16_t, uint16_t s) { return s; }
+    [[gnu::always_inline]] static void row(uint16_t* __restrict d, const uint16_t* __restrict s, int32_t n) {
+        std::memcpy(d, s, size_t(n) * 2);
+    }
+};
+
+struct KeyOp {
+    static uint16_t pixel(uint16_t d, uint16_t s) { return s == kColourKey565 ? d : s; }
+    [[gnu::always_inline]] static void row(uint16_t* __restrict d, const uint16_t* __restrict s, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) d[i] = pixel(d[i], s[i]);
+    }
+};
+
+// ARGB4444 over RGB565: every field d + ((s - d) * a) >> 8 with a = alpha x 17.
+// The products fit 16 bits (|s - d| <= 63, a <= 255); alpha 0 leaves d.
+struct Blend4444Op {
+    static uint16_t pixel(uint16_t d, uint16_t s) {
+        const int16_t a = int16_t((s >> 12) * 17);
+        const int16_t dr = int16_t(d >> 11), dg = int16_t((d >> 5) & 63), db = int16_t(d & 31);
+        const int16_t sr = int16_t((s >> 7) & 0x1E), sg = int16_t((s >> 2) & 0x3C), sb = int16_t((s << 1) & 0x1E);
+        const int16_t r = int16_t(dr + (int16_t((sr - dr) * a) >> 8));
+        const int16_t g = int16_t(dg + (int16_t((sg - dg) * a) >> 8));
+        const int16_t b = int16_t(db + (int16_t((sb - db) * a) >> 8));
+        return uint16_t((r << 11) | (g << 5) | b);
+    }
+    [[gnu::always_inline]] static void row(uint16_t* __restrict d, const uint16_t* __restrict s, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) d[i] = pixel(d[i], s[i]);
+    }
+};
+
+// Side of the square tiles the rotations are turned in (2 KB of pixels).
+constexpr int32_t kTile = 32;
+
+// out[j * outStride + k] = rows[k][x + j] for j < width, k < height.
+[[gnu::always_inline]] inline void transposeBlock(const uint16_t* const* rows, int32_t x, int32_t width,
+                                                  int32_t height, uint16_t* out, ptrdiff_t outStride) {
+    // Whole 8 x 8 blocks, then the edges pixel by pixel.
+    const int32_t width8 = width & ~7, height8 = height & ~7;
+    for (int32_t j0 = 0; j0 < width8; j0 += 8)
+        for (int32_t k0 = 0; k0 < height8; k0 += 8) {
+            const uint16_t* block[8];
+            for (int i = 0; i < 8; ++i) block[i] = rows[k0 + i] + x + j0;
+            WinceTranspose8x8(block, out + j0 * outStride + k0, outStride);
+        }
+    if (height8 < height)
+        for (int32_t j = 0; j < width8; ++j)
+            for (int32_t k = height8; k < height; ++k) out[j * outStride + k] = rows[k][x + j];
+    for (int32_t j = width8; j < width; ++j)
+        for (int32_t k = 0; k < height; ++k) out[j * outStride + k] = rows[k][x + j];
+}
+
+// n source pixels into dst in reverse order.
+[[gnu::always_inline]] inline void reverseRow(uint16_t* __restrict dst, const uint16_t* __restrict src, int32_t n) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 8 - i));
+        v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+        v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+        v = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    }
+#endif
+    for (; i < n; ++i) dst[i] = src[n - 1 - i];
+}
+
+// Whether the bytes the block reads and the bytes it writes may meet.
+bool blocksMeet(const uint8_t* d, const uint8_t* s, const BlitParams& p) {
+    const ptrdiff_t dx = ptrdiff_t(p.width - 1) * p.dstPixelStep, dy = ptrdiff_t(p.height - 1) * p.dstRowStep;
+    const ptrdiff_t sy = ptrdiff_t(p.height - 1) * p.srcRowStep;
+    const uint8_t* dLow = d + std::min<ptrdiff_t>(dx, 0) + std::min<ptrdiff_t>(dy, 0);
+    const uint8_t* dHigh = d + std::max<ptrdiff_t>(dx, 0) + std::max<ptrdiff_t>(dy, 0) + 2;
+    const uint8_t* sLow = s + std::min<ptrdiff_t>(sy, 0);
+    const uint8_t* sHigh = s + std::max<ptrdiff_t>(sy, 0) + ptrdiff_t(p.width) * 2;
+    return dLow < sHigh && sLow < dHigh;
+}
+
+template <class Op>
+[[gnu::always_inline]] inline void blit16(void* dst, const void* src, const BlitParams& p) {
+    if (p.width <= 0 || p.height <= 0) return;
+    auto* d = static_cast<uint8_t*>(dst);
+    auto* s = static_cast<const uint8_t*>(src);
+    const int32_t ps = p.dstPixelStep, rs = p.dstRowStep;
+    const bool rows = (ps == 2 || ps == -2) && std::abs(int64_t(rs)) >= int64_t(p.width) * 2;
+    const bool turned = (rs == 2 || rs == -2) && std::abs(int64_t(ps)) >= int64_t(p.height) * 2 && ps % 2 == 0;
+    if ((!rows && !turned) || blocksMeet(d, s, p)) {
+        walk<uint16_t, uint16_t>(dst, src, p, [](uint16_t& dp, uint16_t sp) { dp = Op::pixel(dp, sp); });
+        return;
+    }
+    if (ps == 2) {
+        for (int32_t y = 0; y < p.height; ++y)
+            Op::row(reinterpret_cast<uint16_t*>(d + ptrdiff_t(y) * rs),
+                    reinterpret_cast<const uint16_t*>(s + ptrdiff_t(y) * p.srcRowStep), p.width);
+        return;
+    }
+    uint16_t buffer[kTile * kTile];
+    if (ps == -2) {
+        // Mirrored rows: the row's last pixel lands at the lowest address.
+        for (int32_t y = 0; y < p.height; ++y) {
+            auto* out = reinterpret_cast<uint16_t*>(d + ptrdiff_t(y) * rs) - (p.width - 1);
+            auto* in = reinterpret_cast<const uint16_t*>(s + ptrdiff_t(y) * p.srcRowStep);
+            if constexpr (std::is_same_v<Op, CopyOp>) {
+                reverseRow(out, in, p.width);
+                continue;
+            }
+            for (int32_t x = 0; x < p.width; x += kTile * kTile) {
+                const int32_t n = std::min(kTile * kTile, p.width - x);
+                reverseRow(buffer, in + (p.width - x - n), n);
+                Op::row(out + x, buffer, n);
+            }
+        }
+        return;
+    }
+    // Turned: source row y becomes a destination column, source column x a
+    // destination row. In each tile the source rows are taken in the order of
+    // rising destination addresses, so every tile column is one run.
+    const ptrdiff_t columnStep = ps / 2;
+    for (int32_t y0 = 0; y0 < p.height; y0 += kTile) {
+        const int32_t th = std::min(kTile, p.height - y0);
+        const int32_t lowRow = rs > 0 ? y0 : y0 + th - 1;
+        const uint16_t* in[kTile];
+        for (int32_t k = 0; k < th; ++k)
+            in[k] = reinterpret_cast<const uint16_t*>(s + ptrdiff_t(rs > 0 ? y0 + k : y0 + th - 1 - k) * p.srcRowStep);
+        uint16_t* runs = reinterpret_cast<uint16_t*>(d + ptrdiff_t(lowRow) * rs);
+        for (int32_t x0 = 0; x0 < p.width; x0 += kTile) {
+            const int32_t tw = std::min(kTile, p.width - x0);
+            uint16_t* first = runs + ptrdiff_t(x0) * columnStep;
+            if constexpr (std::is_same_v<Op, CopyOp>) {
+                transposeBlock(in, x0, tw, th, first, columnStep);
+            } else {
+                transposeBlock(in, x0, tw, th, buffer, kTile);
+                if (th == kTile) {  // a constant length: straight vector code
+                    for (int32_t j = 0; j < tw; ++j) Op::row(first + j * columnStep, buffer + j * kTile, kTile);
+                } else {
+                    for (int32_t j = 0; j < tw; ++j) Op::row(first + j * columnStep, buffer + j * kTile, th);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 const std::array<uint8_t, 32> kExpand5 = expandTable<32>();
 const std::array<uint8_t, 64> kExpand6 = expandTable<64>();
 
-void Blit16(void* dst, const void* src, const BlitParams& p) {
-    if (p.dstPixelStep == 2 && p.width > 0) {
-        // Rows that do not overlap their source are copied whole.
-        const size_t bytes = size_t(p.width) * 2;
-        for (int32_t y = 0; y < p.height; ++y) {
-            auto* dRow = static_cast<uint8_t*>(dst) + ptrdiff_t(y) * p.dstRowStep;
-            auto* sRow = static_cast<const uint8_t*>(src) + ptrdiff_t(y) * p.srcRowStep;
-            if (dRow + bytes <= sRow || sRow + bytes <= dRow) {
-                std::memcpy(dRow, sRow, bytes);
-            } else {
-                auto* d = reinterpret_cast<uint16_t*>(dRow);
-                auto* s = reinterpret_cast<const uint16_t*>(sRow);
-                for (int32_t x = 0; x < p.width; ++x) d[x] = s[x];
-            }
-        }
-        return;
-    }
-    walk<uint16_t, uint16_t>(dst, src, p, [](uint16_t& d, uint16_t s) { d = s; });
-}
+WINCE_PIXEL_LOOP void Blit16(void* dst, const void* src, const BlitParams& p) { blit16<CopyOp>(dst, src, p); }
 
-void Blit16Key(void* dst, const void* src, const BlitParams& p) {
-    walk<uint16_t, uint16_t>(dst, src, p, [](uint16_t& d, uint16_t s) {
-        if (s != kColourKey565) d = s;
-    });
-}
+WINCE_PIXEL_LOOP void Blit16Key(void* dst, const void* src, const BlitParams& p) { blit16<KeyOp>(dst, src, p); }
 
-void Blit4444Blend(void* dst, const void* src, const BlitParams& p) {
-    walk<uint16_t, uint16_t>(dst, src, p, [](uint16_t& d, uint16_t s) {
-        int32_t a = (s >> 12) * 17;
-        if (a == 0) return;
-        d = blend565(d, ((s >> 8) & 15) << 1, ((s >> 4) & 15) << 2, (s & 15) << 1, a);
-    });
+WINCE_PIXEL_LOOP void Blit4444Blend(void* dst, const void* src, const BlitParams& p) {
+    blit16<Blend4444Op>(dst, src, p);
 }
 
 void BlitARGBTo565(void* dst, const void* src, const BlitParams& p) {

@@ -8,6 +8,7 @@
 #include "platform/lcdui/Blit.h"
 #include "log/DebugPrintf.h"
 #include "runtime/Exceptions.h"
+#include "wince/wince_pixels.h"
 
 namespace {
 
@@ -144,20 +145,22 @@ void FillRect16(void* first, int32_t width, int32_t height, int32_t pitch, uint1
     }
 }
 
-void FillRect16Alpha(void* first, int32_t width, int32_t height, int32_t pitch, uint32_t argb) {
-    const int32_t a = int32_t(argb >> 24);
-    const int32_t keep = 256 - a;
-    const int32_t red = int32_t(((argb >> 16) & 0xFF) * uint32_t(a)) >> 11;
-    const int32_t green = int32_t(((argb >> 8) & 0xFF) * uint32_t(a)) >> 10;
-    const int32_t blue = int32_t((argb & 0xFF) * uint32_t(a)) >> 11;
+WINCE_PIXEL_LOOP void FillRect16Alpha(void* first, int32_t width, int32_t height, int32_t pitch, uint32_t argb) {
+    const uint32_t a = argb >> 24;
+    // Every product fits 16 bits (a field times 256 at most) and no field
+    // passes its width, so the row loop works on 16-bit lanes.
+    const uint16_t keep = uint16_t(256 - a);
+    const uint16_t red = uint16_t((((argb >> 16) & 0xFF) * a) >> 11);
+    const uint16_t green = uint16_t((((argb >> 8) & 0xFF) * a) >> 10);
+    const uint16_t blue = uint16_t(((argb & 0xFF) * a) >> 11);
     auto* base = static_cast<uint8_t*>(first);
     for (int32_t y = 0; y < height; ++y) {
         auto* p = reinterpret_cast<uint16_t*>(base + ptrdiff_t(y) * pitch);
         for (int32_t x = 0; x < width; ++x) {
-            int32_t d = p[x];
-            int32_t r = (((d >> 11) * keep) >> 8) + red;
-            int32_t g = ((((d >> 5) & 63) * keep) >> 8) + green;
-            int32_t b = (((d & 31) * keep) >> 8) + blue;
+            const uint16_t d = p[x];
+            const uint16_t r = uint16_t(uint16_t(uint16_t(d >> 11) * keep) >> 8) + red;
+            const uint16_t g = uint16_t(uint16_t(uint16_t((d >> 5) & 63) * keep) >> 8) + green;
+            const uint16_t b = uint16_t(uint16_t(uint16_t(d & 31) * keep) >> 8) + blue;
             p[x] = uint16_t((r << 11) | (g << 5) | b);
         }
     }

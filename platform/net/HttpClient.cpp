@@ -284,21 +284,22 @@ bool WinInetHttpClient::ReadResponseContent() {
     int64_t expected = it != m_responseHeaders.end() ? leadingNumber(it->second) : 0;
     if (expected < 0) expected = 0;
     m_content.clear();
-    m_content.reserve(size_t(std::min<int64_t>(expected, 1 << 20)));
-    // Read to the end of what arrived, whatever Content-Length says.
-    std::vector<uint8_t> chunk;
+    m_content.reserve(size_t(std::min<int64_t>(expected, int64_t(kWinceMaxResponseBytes))));
+    // Read to the end of what arrived, whatever Content-Length says, straight
+    // into the body.
     DWORD available = 0;
     while (InternetQueryDataAvailable(m_request, &available, 0, 0) && available > 0) {
-        chunk.resize(available);
+        const size_t received = m_content.size();
+        m_content.resize(received + available);
         DWORD read = 0;
-        if (!InternetReadFile(m_request, chunk.data(), available, &read)) {
+        if (!InternetReadFile(m_request, m_content.data() + received, available, &read)) {
             m_content.clear();
             m_errorCode = int32_t(GetLastError());
             return false;
         }
+        m_content.resize(received + read);
         if (read == 0) break;
-        if (int64_t(m_content.size() + read) > expected) expected = expected * 3 + int64_t(m_content.size() + read);
-        m_content.insert(m_content.end(), chunk.begin(), chunk.begin() + read);
+        if (int64_t(m_content.size()) > expected) expected = expected * 3 + int64_t(m_content.size());
         if (m_listener != nullptr)
             m_listener->onProgress(int32_t(m_content.size()), int32_t(std::min<int64_t>(expected, INT32_MAX)));
     }

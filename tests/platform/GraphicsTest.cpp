@@ -177,6 +177,40 @@ TEST_F(GraphicsTest, FillsAndLinesBlendWithTheirOwnFormulas) {
     }
 }
 
+// The blended fill at every width and start column around the vector
+// widths, over random pixels, against the formula pixel by pixel.
+TEST_F(GraphicsTest, BlendedFillMatchesItsFormulaAtEveryWidthAndAlignment) {
+    std::mt19937 rng(5150);
+    auto expected = [](uint16_t d, uint32_t argb) {
+        const int a = int(argb >> 24), keep = 256 - a;
+        const int r = (((d >> 11) * keep) >> 8) + ((int((argb >> 16) & 0xFF) * a) >> 11);
+        const int g = ((((d >> 5) & 63) * keep) >> 8) + ((int((argb >> 8) & 0xFF) * a) >> 10);
+        const int b = (((d & 31) * keep) >> 8) + ((int(argb & 0xFF) * a) >> 11);
+        return uint16_t((r << 11) | (g << 5) | b);
+    };
+    for (uint32_t alpha : {0u, 1u, 77u, 128u, 200u, 254u})
+        for (int x = 0; x < 4; ++x)
+            for (int w = 1; w <= 17; ++w) {
+                const uint32_t argb = alpha << 24 | (rng() & 0xFFFFFF);
+                Image* image = mutableImage(24, 3);
+                std::vector<uint16_t> before(24 * 3);
+                for (int i = 0; i < 24 * 3; ++i) {
+                    before[size_t(i)] = uint16_t(rng());
+                    setPixel(image, i % 24, i / 24, before[size_t(i)]);
+                }
+                Graphics* g = graphicsOn(image);
+                g->m_colour = argb;
+                g->fillRect(x, 1, w, 2);
+                for (int i = 0; i < 24 * 3; ++i) {
+                    const int px = i % 24, py = i / 24;
+                    const bool inside = py >= 1 && px >= x && px < x + w;
+                    ASSERT_EQ(pixel(image, px, py), inside ? expected(before[size_t(i)], argb) : before[size_t(i)])
+                        << "colour " << std::hex << argb << std::dec << " x " << x << " w " << w << " at " << px
+                        << "," << py;
+                }
+            }
+}
+
 // ---- lines --------------------------------------------------------------------------------
 
 struct ClipCase {

@@ -3,6 +3,7 @@
 // the reported argument checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <utility>
@@ -171,6 +172,78 @@ TEST_F(ImageTest, DrawRegionMatchesTheReferenceForEveryTransformAnchorAndClip) {
     EXPECT_GT(cutRight, 50);
     EXPECT_GT(cutTop, 50);
     EXPECT_GT(cutBottom, 50);
+}
+
+// Whole regions at sizes around the blitters' vector widths and tiles, and
+// regions drawn onto their own image (where later pixels read earlier ones).
+TEST_F(ImageTest, DrawRegionMatchesTheReferenceAtEverySizeAroundTheTiles) {
+    std::vector<int> widths;
+    for (int w = 1; w <= 17; ++w) widths.push_back(w);
+    for (int w : {31, 32, 33, 40, 64, 65}) widths.push_back(w);
+    const int heights[] = {1, 2, 7, 8, 9, 16, 17, 31, 32, 33, 65};
+    std::mt19937 rng(7411);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int type = 0; type < 3; ++type)
+        for (int w : widths)
+            for (int h : heights) {
+                std::vector<uint16_t> srcPixels(size_t(w * h));
+                for (uint16_t& p : srcPixels) {
+                    p = uint16_t(pick(0, 0xFFFF));
+                    if (type == 1 && pick(0, 3) == 0) p = 0xF81F;
+                }
+                Image* source = imageOf(w, h, type, srcPixels);
+                for (int transform = 0; transform < 8; ++transform) {
+                    const int dw = transform >= 4 ? h : w, dh = transform >= 4 ? w : h;
+                    const int kW = dw + 3, kH = dh + 4;  // odd widths too
+                    Image* target = mutableImage(kW, kH);
+                    std::vector<uint16_t> want(size_t(kW * kH));
+                    for (int y = 0; y < kH; ++y)
+                        for (int x = 0; x < kW; ++x) {
+                            want[size_t(y * kW + x)] = uint16_t(pick(0, 0xFFFF));
+                            setPixel(target, x, y, want[size_t(y * kW + x)]);
+                        }
+                    graphicsOn(target)->drawRegion(source, 0, 0, w, h, transform, 1, 2, 0);
+                    for (int v = 0; v < dh; ++v)
+                        for (int u = 0; u < dw; ++u) {
+                            auto [sx, sy] = back(transform, u, v, w, h);
+                            uint16_t& p = want[size_t((v + 2) * kW + u + 1)];
+                            p = over(type, p, srcPixels[size_t(sy * w + sx)]);
+                        }
+                    for (int y = 0; y < kH; ++y)
+                        for (int x = 0; x < kW; ++x)
+                            ASSERT_EQ(pixel(target, x, y), want[size_t(y * kW + x)])
+                                << "pixel " << x << "," << y << " transform " << transform << " type " << type
+                                << " region " << w << "x" << h;
+                }
+            }
+
+    // Onto its own image: the pixels are taken in source order, row by row,
+    // each reading the image as the earlier ones left it.
+    for (int transform = 0; transform < 8; ++transform)
+        for (int type = 0; type < 3; ++type) {
+            const int kSize = 40;
+            std::vector<uint16_t> pixels(size_t(kSize * kSize));
+            for (uint16_t& p : pixels) {
+                p = uint16_t(pick(0, 0xFFFF));
+                if (type == 1 && pick(0, 3) == 0) p = 0xF81F;
+            }
+            Image* image = imageOf(kSize, kSize, type, pixels);
+            image->m_mutable = 1;
+            const int xs = pick(0, 10), ys = pick(0, 10), w = pick(12, 24), h = pick(12, 24);
+            const int xd = std::max(0, xs + pick(-5, 5)), yd = std::max(0, ys + pick(-5, 5));
+            graphicsOn(image)->drawRegion(image, xs, ys, w, h, transform, xd, yd, 0);
+            std::vector<uint16_t> want = pixels;
+            for (int sy = 0; sy < h; ++sy)
+                for (int sx = 0; sx < w; ++sx) {
+                    auto [u, v] = forward(transform, sx, sy, w, h);
+                    uint16_t& p = want[size_t((yd + v) * kSize + xd + u)];
+                    p = over(type, p, want[size_t((ys + sy) * kSize + xs + sx)]);
+                }
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                    ASSERT_EQ(pixel(image, x, y), want[size_t(y * kSize + x)])
+                        << "pixel " << x << "," << y << " transform " << transform << " type " << type;
+        }
 }
 
 TEST_F(ImageTest, RotatedRegionFillsTheSwappedAreaFromItsTopRight) {

@@ -347,6 +347,61 @@ TEST_F(CollectorTest, ALongChainIsMarkedToItsEnd) {
     EXPECT_EQ(om()->count(), count - kChainLength);
 }
 
+// Objects of 400 and 192 bytes, no references.
+class Big : public Object {
+public:
+    static constexpr uint16_t kClassId = ClassId::cObject;
+    Big() : Object(kClassId) {}
+    TV_NO_REFERENCE_FIELDS(Big)
+    int64_t payload[48] = {};
+};
+class Half : public Object {
+public:
+    static constexpr uint16_t kClassId = ClassId::cObject;
+    Half() : Object(kClassId) {}
+    TV_NO_REFERENCE_FIELDS(Half)
+    int64_t payload[22] = {};
+};
+
+// Three in a row, the outer two held by static roots; answers the middle one.
+__attribute__((noinline)) uintptr_t makeBigRow() {
+    g_statics.s_held = newObject<Big>();
+    uintptr_t middle = hide(newObject<Big>());
+    g_statics.s_other = newObject<Big>();
+    return middle;
+}
+
+__attribute__((noinline)) uintptr_t makeHalf() { return hide(newObject<Half>()); }
+
+// Whether the halves fill the freed place, the second from inside its old extent.
+__attribute__((noinline)) bool fillsThePlace(uintptr_t big, uintptr_t first, uintptr_t second) {
+    return reveal<char>(first) == reveal<char>(big) &&
+           reveal<char>(second) == reveal<char>(big) + theApp()->m_objectHeap->blockSizeFor(sizeof(Half));
+}
+
+__attribute__((noinline)) uintptr_t insideHidden(uintptr_t hidden, size_t offset) {
+    return hide(reveal<char>(hidden) + offset);
+}
+
+// The collector keeps its address table of the objects between collections:
+// objects made where a freed one lay are found by their interior pointers.
+TEST_F(CollectorTest, ObjectsMadeInAFreedObjectsPlaceAreFoundByInteriorPointers) {
+    uintptr_t big = makeBigRow();
+    scrubStack();
+    ASSERT_TRUE(collectNow(om()));
+    ASSERT_FALSE(isTrackedHidden(om(), big));
+
+    uintptr_t first = makeHalf();
+    uintptr_t second = makeHalf();
+    ASSERT_TRUE(fillsThePlace(big, first, second));
+
+    scrubStack();
+    ASSERT_TRUE(collectWithStackSlot(om(), insideHidden(second, 100), true));
+    EXPECT_TRUE(isTrackedHidden(om(), second));
+    EXPECT_FALSE(isTrackedHidden(om(), first));
+    g_statics.s_held = g_statics.s_other = nullptr;
+}
+
 // ---- collection rules ----------------------------------------------------------
 
 TEST_F(CollectorTest, OrdinaryCollectionsComeAtMostEvery2000Ms) {

@@ -205,6 +205,188 @@ TEST_P(MemoryManagerHeapTest, RandomModel) {
     }
 }
 
+// The allocator as a plain list of blocks in address order with a linear
+// best-fit walk: the smallest block of at least need bytes, the first of
+// equal sizes; the same split and merge rules.
+class LinearModel {
+public:
+    explicit LinearModel(const MemoryManager& heap) : m_header(heap.headerSize()) { reload(heap); }
+
+    void reload(const MemoryManager& heap) {
+        m_base = heap.base();
+        m_blocks.clear();
+        heap.ForEachBlock([&](const Block& b) { m_blocks.push_back({b.start - m_base, b.size, b.used}); });
+    }
+    // The data offset of the block taken, or -1.
+    int64_t malloc(int32_t need) {
+        size_t best = m_blocks.size();
+        for (size_t i = 0; i < m_blocks.size(); ++i) {
+            const Entry& e = m_blocks[i];
+            if (e.used || e.size < need) continue;
+            if (best == m_blocks.size() || e.size < m_blocks[best].size) best = i;
+            if (e.size == need) break;
+        }
+        if (best == m_blocks.size()) return -1;
+        Entry& e = m_blocks[best];
+        if (e.size - need > m_header + MemoryManager::kSplitSlack) {
+            Entry rest{e.offset + need, e.size - need, false};
+            e.size = need;
+            m_blocks.insert(m_blocks.begin() + long(best) + 1, rest);
+        }
+        m_blocks[best].used = true;
+        return m_blocks[best].offset + m_header;
+    }
+    void free(int64_t dataOffset) {
+        auto it = std::find_if(m_blocks.begin(), m_blocks.end(),
+                               [&](const Entry& e) { return e.offset + m_header == dataOffset; });
+        ASSERT_NE(it, m_blocks.end());
+        it->used = false;
+        if (std::next(it) != m_blocks.end() && !std::next(it)->used) {
+            it->size += std::next(it)->size;
+            m_blocks.erase(std::next(it));
+        }
+        if (it != m_blocks.begin() && !std::prev(it)->used) {
+            std::prev(it)->size += it->size;
+            m_blocks.erase(it);
+        }
+    }
+    std::vector<std::tuple<char*, int32_t, bool>> layout() const {
+        std::vector<std::tuple<char*, int32_t, bool>> out;
+        for (const Entry& e : m_blocks) out.emplace_back(m_base + e.offset, e.size, e.used);
+        return out;
+    }
+
+private:
+    struct Entry {
+        int64_t offset;
+        int32_t size;
+        bool used;
+    };
+    char* m_base = nullptr;
+    int32_t m_header;
+    std::vector<Entry> m_blocks;
+};
+
+// Long random sequences in a larger arena (filled, then riddled with holes,
+// then churned), with over a thousand free blocks, many of equal sizes on both
+// sides of the largest size class: every request gets the address the linear
+// walk chooses, and the layouts stay equal (after a compaction the model
+// restarts from the heap's layout).
+TEST_P(MemoryManagerHeapTest, ChoosesTheBlockTheLinearWalkChooses) {
+    for (uint32_t seed : {11u, 12u, 13u, 14u}) {
+        SCOPED_TRACE(seed);
+        MemoryManager heap(4 << 20, relocatable());
+        LinearModel model(heap);
+        std::mt19937 rng(seed);
+        std::vector<std::unique_ptr<Live>> live;
+        int32_t mostFree = 0;
+        constexpr int kSteps = 30000;
+        for (int step = 0; step < kSteps; ++step) {
+            const int allocPercent = step < kSteps / 3 ? 90 : step < kSteps * 2 / 3 ? 25 : 50;
+            int action = int(rng() % 100);
+            if (action < allocPercent || live.empty()) {
+                int32_t size;
+                switch (rng() % 4) {
+                case 0: size = int32_t(8 * (rng() % 6)); break;          // a few sizes: many ties
+                case 1: size = int32_t(rng() % 600); break;              // around the largest class
+                case 2: size = int32_t(480 + 8 * (rng() % 20)); break;   // both sides of it
+                default: {
+                    uint32_t range = rng() % 200 == 0 ? 200000 : 1000;
+                    size = int32_t(rng() % range);
+                    break;
+                }
+                }
+                int64_t expected = model.malloc(heap.blockSizeFor(size));
+                void* data = heap.Malloc(size);
+                if (expected < 0) {
+                    ASSERT_EQ(data, nullptr) << "step " << step;
+                    continue;
+                }
+                ASSERT_EQ(static_cast<char*>(data), heap.base() + expected) << "step " << step;
+                live.push_back(std::make_unique<Live>(Live{data, size, 0}));
+                if (relocatable()) heap.SetOwner(data, &live.back()->data);
+            } else if (rng() % 100 != 0 || !relocatable()) {
+                size_t i = rng() % live.size();
+                model.free(static_cast<char*>(live[i]->data) - heap.base());
+                ASSERT_TRUE(heap.Free(live[i]->data));
+                live.erase(live.begin() + long(i));
+            } else {
+                heap.Defragment(heap.blockSizeFor(int32_t(rng() % 60000)), nullptr, nullptr);
+                model.reload(heap);
+            }
+            mostFree = std::max(mostFree, heap.freeCount());
+            if (step % 500 == 0) {
+                ASSERT_EQ(layoutOf(heap), model.layout()) << "step " << step;
+                const char* why = "";
+                ASSERT_TRUE(heap.Check(&why)) << "step " << step << ": " << why;
+            }
+        }
+        EXPECT_GT(mostFree, 1000);
+        for (const auto& l : live) ASSERT_TRUE(heap.Free(l->data));
+        EXPECT_EQ(heap.freeCount(), 1);
+        expectValid(heap);
+    }
+}
+
+// Offsets, sizes and states of the blocks: layouts of two heaps compare.
+std::vector<std::tuple<ptrdiff_t, int32_t, bool>> offsetLayoutOf(const MemoryManager& heap) {
+    std::vector<std::tuple<ptrdiff_t, int32_t, bool>> out;
+    for (const Block& b : blocksOf(heap)) out.emplace_back(b.start - heap.base(), b.size, b.used);
+    return out;
+}
+
+// A sorted batch (runs of neighbours, lone blocks, blocks beside free ones)
+// leaves the heap exactly as freeing each block in any order does; an
+// address that is not a used block is logged and passed over.
+TEST_P(MemoryManagerHeapTest, FreeingASortedBatchEqualsFreeingOneByOne) {
+    for (uint32_t seed : {5u, 6u, 7u}) {
+        SCOPED_TRACE(seed);
+        MemoryManager batch(kArena, relocatable());
+        MemoryManager single(kArena, relocatable());
+        std::mt19937 rng(seed);
+        std::vector<size_t> taken;  // offsets of the used blocks' data
+        for (int i = 0; i < 300; ++i) {
+            int32_t size = int32_t(rng() % 120);
+            void* a = batch.Malloc(size);
+            void* b = single.Malloc(size);
+            ASSERT_EQ(static_cast<char*>(a) - batch.base(), static_cast<char*>(b) - single.base());
+            taken.push_back(size_t(static_cast<char*>(a) - batch.base()));
+        }
+        // Some free blocks beforehand, so that runs meet free neighbours.
+        for (size_t i = 0; i < taken.size(); i += 7) {
+            ASSERT_TRUE(batch.Free(batch.base() + taken[i]));
+            ASSERT_TRUE(single.Free(single.base() + taken[i]));
+        }
+        std::vector<size_t> chosen;
+        for (size_t i = 0; i < taken.size(); ++i)
+            if (i % 7 != 0 && rng() % 3 != 0) chosen.push_back(taken[i]);
+
+        std::vector<void*> sorted;
+        for (size_t offset : chosen) sorted.push_back(batch.base() + offset);
+        sorted.push_back(static_cast<char*>(sorted[sorted.size() / 2]) + 3);  // inside a block
+        std::sort(sorted.begin(), sorted.end());
+        std::string log = captureStdout([&] { batch.FreeSorted(sorted.data(), sorted.size()); });
+        EXPECT_NE(log.find("MemoryManager::Free bad block"), std::string::npos);
+
+        std::shuffle(chosen.begin(), chosen.end(), rng);
+        for (size_t offset : chosen) ASSERT_TRUE(single.Free(single.base() + offset));
+
+        EXPECT_EQ(offsetLayoutOf(batch), offsetLayoutOf(single));
+        EXPECT_EQ(batch.blockCount(), single.blockCount());
+        EXPECT_EQ(batch.freeCount(), single.freeCount());
+        EXPECT_EQ(batch.heapUsed(), single.heapUsed());
+        EXPECT_EQ(batch.heapPeak(), single.heapPeak());
+        expectValid(batch);
+        // The index agrees too: the next requests land alike.
+        for (int i = 0; i < 50; ++i) {
+            int32_t size = int32_t(rng() % 300);
+            void* a = batch.Malloc(size);
+            void* b = single.Malloc(size);
+            ASSERT_EQ(static_cast<char*>(a) - batch.base(), static_cast<char*>(b) - single.base());
+        }
+    }
+}
+
 // Several threads allocating and freeing in one heap never share a block and
 // leave the heap consistent.
 TEST_P(MemoryManagerHeapTest, ConcurrentRequestsAndFrees) {

@@ -17,6 +17,7 @@ Paths:
   /empty          200 with Content-Length 0
   /slow           waits 2.5 seconds, then 200 "hello"
   /stall          waits 30 seconds before answering
+  /bytes/N        200 with a body of N bytes (N up to 64 MiB)
   anything else   200 "hello"
 """
 import sys
@@ -26,6 +27,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOG = []
 LOG_LOCK = threading.Lock()
+BODY_PATTERN = bytes(range(251))
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -71,6 +73,11 @@ class Handler(BaseHTTPRequestHandler):
             self.raw("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n", b"hello")
         elif p == "/stall":
             time.sleep(30)
+        elif p.startswith("/bytes/") and p[7:].isdigit() and int(p[7:]) <= 64 << 20:
+            n = int(p[7:])
+            body = BODY_PATTERN * (n // len(BODY_PATTERN)) + BODY_PATTERN[:n % len(BODY_PATTERN)]
+            self.raw(f"HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                     f"Content-Length: {n}\r\n", body)
         else:
             self.raw("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n", b"hello")
 

@@ -147,6 +147,47 @@ TEST_F(WinInetTest, BodiesAreReadToTheEndOfTheConnection) {
     }
 }
 
+// Requests made one after the other on one connection: each goes out with
+// its own headers only, a failed one leaves the next unharmed, and long
+// bodies arrive whole.
+TEST_F(WinInetTest, RequestsOnOneConnectionCarryNothingOver) {
+    HINTERNET c = InternetConnectW(internet, u"127.0.0.1", INTERNET_PORT(server->port()), u"", u"",
+                                   INTERNET_SERVICE_HTTP, 0, 0);
+    ASSERT_NE(c, nullptr);
+    auto send = [&](const char16_t* object, LPCWSTR* accept, const std::u16string& extra, DWORD flags,
+                    const char16_t* verb = u"GET") {
+        HINTERNET r = HttpOpenRequestW(c, verb, object, u"HTTP/1.0", nullptr, accept, flags, 0);
+        EXPECT_NE(r, nullptr);
+        bool sent = HttpSendRequestW(r, extra.empty() ? nullptr : extra.c_str(), DWORD(extra.size()), nullptr, 0);
+        std::string got = sent ? body(r) : "(failed)";
+        InternetCloseHandle(r);
+        return got;
+    };
+    LPCWSTR accept[] = {u"text/x-game", nullptr};
+    std::string first = send(u"/echo/1", accept, u"A: 1\r\n", INTERNET_FLAG_PRAGMA_NOCACHE, u"POST");
+    EXPECT_EQ(first.substr(0, first.find('\n')), "POST /echo/1 HTTP/1.0");
+    EXPECT_NE(first.find("Accept: text/x-game\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("A: 1\n"), std::string::npos) << first;
+    std::string second = send(u"/echo/2", nullptr, u"", 0);
+    EXPECT_EQ(second.substr(0, second.find('\n')), "GET /echo/2 HTTP/1.0");
+    EXPECT_EQ(second.find("Accept"), std::string::npos) << second;
+    EXPECT_EQ(second.find("A: 1"), std::string::npos) << second;
+    EXPECT_EQ(second.find("Pragma"), std::string::npos) << second;
+
+    DWORD shortWait = 300;
+    ASSERT_TRUE(InternetSetOptionW(c, INTERNET_OPTION_RECEIVE_TIMEOUT, &shortWait, sizeof shortWait));
+    EXPECT_EQ(send(u"/stall", nullptr, u"", 0), "(failed)");
+    DWORD longWait = kWinceDefaultTotalTimeout;
+    ASSERT_TRUE(InternetSetOptionW(c, INTERNET_OPTION_RECEIVE_TIMEOUT, &longWait, sizeof longWait));
+    EXPECT_EQ(send(u"/overlong", nullptr, u"", 0), "0123456789AB");
+    for (int size : {1, 300000, 70000}) {
+        std::string want;
+        for (int i = 0; i < size; ++i) want += char(i % 251);
+        EXPECT_EQ(send(widen("/bytes/" + std::to_string(size)).c_str(), nullptr, u"", 0), want) << size;
+    }
+    EXPECT_TRUE(InternetCloseHandle(c));
+}
+
 TEST_F(WinInetTest, FailuresEndWithinTheirTimeOuts) {
     auto start = std::chrono::steady_clock::now();
     HINTERNET refused = request(freePort(), u"/");

@@ -331,6 +331,35 @@ TEST_F(WindowTest, PortraitViewShowsTheDeviceAsItIs) {
     for (size_t i = 0; i < view.size(); i += 97) ASSERT_EQ(view[i], expand565(frame[i])) << i;
 }
 
+IDirectDraw* loadDirectDraw(HMODULE& module);
+
+// Every pixel of the view, turned and as it is, over a frame that holds
+// every 16-bit value.
+TEST_F(WindowTest, ViewWidensEveryPixelValueInBothOrientations) {
+    for (bool portrait : {false, true}) {
+        WinceHostShutdown();
+        WinceHostOptions options;
+        options.headless = true;
+        options.portrait = portrait;
+        ASSERT_TRUE(WinceHostConfigure(options));
+        create();
+        std::vector<uint16_t> frame(480 * 640);
+        for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint16_t(i * 40503u);  // odd: all values
+        ASSERT_TRUE(WincePresentFrame(frame.data(), 480, 640, 960));
+        std::vector<uint32_t> view;
+        int width = 0, height = 0;
+        WinceHostViewPixels(view, width, height);
+        ASSERT_EQ(width, portrait ? 480 : 640);
+        ASSERT_EQ(height, portrait ? 640 : 480);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t device = portrait ? size_t(y) * 480 + size_t(x) : size_t(x) * 480 + size_t(479 - y);
+                ASSERT_EQ(view[size_t(y) * size_t(width) + size_t(x)], expand565(frame[device]))
+                    << (portrait ? "portrait " : "turned ") << x << "," << y;
+            }
+    }
+}
+
 TEST_F(WindowTest, StretchBltOntoTheWindowHandsTheScreenOver) {
     HWND window = create();
     HDC windowDc = GetDC(window);
@@ -391,6 +420,54 @@ TEST_F(WindowTest, DrawingOnTheWindowDcShowsAfterRelease) {
     WinceHostDeviceFrame(shown);
     EXPECT_EQ(shown[0], 0xFFFF);
     EXPECT_EQ(shown[480 * 640 - 1], 0xFFFF);
+}
+
+// The view keeps the frame last handed over while the screen is drawn on
+// between hand-overs: by GDI on a window DC, or through a locked primary.
+TEST_F(WindowTest, DrawingBetweenHandOversLeavesTheViewOnTheLastFrame) {
+    HWND window = create();
+    std::vector<uint16_t> frame = patternFrame();
+    ASSERT_TRUE(WincePresentFrame(frame.data(), 480, 640, 960));
+    std::vector<uint16_t> shown;
+    std::vector<uint32_t> view;
+    int width = 0, height = 0;
+
+    HDC dc = GetDC(window);
+    ASSERT_NE(dc, nullptr);
+    RECT all{0, 0, 480, 640};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, RGB(255, 0, 0));
+    ExtTextOutW(dc, 10, 10, 0, nullptr, u"Quillmoor", 9, nullptr);
+    WinceHostDeviceFrame(shown);
+    EXPECT_EQ(shown, frame);
+    WinceHostViewPixels(view, width, height);
+    EXPECT_EQ(view[0], expand565(frame[479]));
+    ASSERT_EQ(ReleaseDC(window, dc), 1);
+    WinceHostDeviceFrame(shown);
+    EXPECT_EQ(shown[0], 0xFFFF);
+
+    ASSERT_TRUE(WincePresentFrame(frame.data(), 480, 640, 960));
+    HMODULE module = nullptr;
+    IDirectDraw* dd = loadDirectDraw(module);
+    ASSERT_NE(dd, nullptr);
+    ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface* primary = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    DDSURFACEDESC screen{};
+    screen.dwSize = sizeof screen;
+    ASSERT_EQ(primary->Lock(nullptr, &screen, DDLOCK_WAITNOTBUSY, nullptr), DD_OK);
+    ASSERT_NE(screen.lpSurface, nullptr);
+    std::memset(screen.lpSurface, 0, 960 * 640);
+    WinceHostDeviceFrame(shown);
+    EXPECT_EQ(shown, frame) << "the locked primary's pixels are not handed over";
+    primary->Unlock(nullptr);
+    primary->Release();
+    dd->Release();
+    FreeLibrary(module);
 }
 
 TEST_F(WindowTest, OverlaysAreDrawnOverTheFrame) {
