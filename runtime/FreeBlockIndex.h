@@ -88,6 +88,7 @@ public:
     static constexpr int kClassCount = 64;
     static constexpr int32_t kLargestSmall = kSmallest + (kClassCount - 1) * kGranule;
 
+    FreeBlockIndex() { reset(nullptr, 0); }
     // An empty index for an arena (null base: nothing is ever found).
     void reset(char* base, int32_t arenaSize);
     // Every indexed block's size is the size it was indexed with; insert and
