@@ -157,7 +157,7 @@ char* FreeBlockIndex::firstOfClass(int c, const char* skip1, const char* skip2) 
     return nullptr;
 }
 
-char* FreeBlockIndex::bestFit(int32_t need, const char* skip1, const char* skip2) const {
+char* FreeBlockIndex::searchFit(int32_t need, const char* skip1, const char* skip2) const {
     if (need <= kLargestSmall) {
         int first = need <= kSmallest ? 0 : (need - kSmallest + kGranule - 1) / kGranule;
         for (uint64_t mask = m_classMask & (~uint64_t(0) << first); mask != 0; mask &= mask - 1) {

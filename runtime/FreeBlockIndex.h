@@ -88,6 +88,7 @@ public:
     static constexpr int kClassCount = 64;
     static constexpr int32_t kLargestSmall = kSmallest + (kClassCount - 1) * kGranule;
 
+    FreeBlockIndex() { reset(nullptr, 0); }
     // An empty index for an arena (null base: nothing is ever found).
     void reset(char* base, int32_t arenaSize);
     // Every indexed block's size is the size it was indexed with; insert and
@@ -129,7 +130,30 @@ public:
     }
     // The smallest free block of at least need bytes, the lowest of equal
     // sizes, passing over skip1 and skip2; null for none.
-    char* bestFit(int32_t need, const char* skip1, const char* skip2) const;
+    char* bestFit(int32_t need, const char* skip1, const char* skip2) const {
+        if (skip1 == nullptr && skip2 == nullptr) {
+            if (need <= kLargestSmall) {
+                int first = need <= kSmallest ? 0 : (need - kSmallest + kGranule - 1) / kGranule;
+                uint64_t mask = m_classMask & (~uint64_t(0) << first);
+                if (mask != 0) {
+                    // The smallest class present; its first chunk holds its first block.
+                    uint8_t c = uint8_t(__builtin_ctzll(mask));
+                    size_t chunk = m_classFirst[c];
+                    const Chunk& k = m_chunks[chunk];
+                    for (uint64_t w = k.starts; w != 0; w &= w - 1) {
+                        if (k.tags[slotOf(size_t(__builtin_ctzll(w)))] == c)
+                            return m_base + ((chunk << 6) | size_t(__builtin_ctzll(w))) * kGranule;
+                    }
+                    return searchFit(need, skip1, skip2);
+                }
+            }
+            // No small block fits: the node touched last, when it is the smallest large one.
+            if (m_lastLarge != m_large.end() && m_lastLarge == m_large.begin() &&
+                (m_lastLarge->key >> 32) >= uint64_t(uint32_t(need)))
+                return m_base + uint32_t(m_lastLarge->key);
+        }
+        return searchFit(need, skip1, skip2);
+    }
 
     // Holds exactly the given free blocks (in address order, with their
     // size words)?
@@ -205,6 +229,7 @@ private:
         if (--m_classCount[c] == 0) m_classMask &= ~(uint64_t(1) << c);
     }
     char* firstOfClass(int c, const char* skip1, const char* skip2) const;
+    char* searchFit(int32_t need, const char* skip1, const char* skip2) const;
     // The last free block that starts in a chunk below this one, or null.
     char* freeBeforeChunk(size_t chunk) const;
     void addLarge(char* block, int32_t size);

@@ -60,7 +60,8 @@ public:
     void RebuildFreeList();
     // Walks the arena and the free list; answers whether every invariant holds
     // (blocks tile the arena, free list sorted and complete, no two adjacent
-    // free blocks, counts exact). Writes what failed to why when given.
+    // free blocks, counts exact, the index agrees). Writes what failed to why
+    // when given.
     bool Check(const char** why = nullptr) const;
 
     // One used or free block, for the collector's snapshots and for tests.
@@ -122,7 +123,8 @@ private:
     char* usedBlockOf(const void* data) const;
     void moveRun(char* runStart, int32_t gap, char* destination);
 
-    // The last free block below an address, when hint is that block.
+    // The last free block below an address: hint when it is that block, else
+    // the index's answer.
     char* freeBefore(const char* address, char* hint) const {
         if (hint != nullptr && hint < address && m_index.isFreeStart(hint) &&
             (nextFree(hint) == nullptr || nextFree(hint) > address))
