@@ -323,7 +323,9 @@ void ASprite::load(ByteArray* data, int32_t offset, int32_t, bool) {
             for (int32_t f = 0; f < frames && !r.failed; ++f) {
                 computeFrameRect(s_rectScratch, f, 0, 0, 0);
                 const int32_t* b = s_rectScratch->data();
-                const int32_t v[4] = {b[0], b[1], b[2] - b[0], b[3] - b[1]};
+                // An empty frame wraps to -1, -1, 1, 1.
+                const int32_t v[4] = {b[0], b[1], int32_t(uint32_t(b[2]) - uint32_t(b[0])),
+                                      int32_t(uint32_t(b[3]) - uint32_t(b[1]))};
                 for (int32_t i = 0; i < 4; ++i) {
                     if (wide) static_cast<ShortArray*>(rects)->data()[4 * f + i] = int16_t(v[i]);
                     else static_cast<ByteArray*>(rects)->data()[4 * f + i] = int8_t(v[i]);

@@ -211,3 +211,22 @@ TEST_F(SpritePaintTest, NothingIsDrawnForMissingTablesOrIndexesBeyondTheBank) {
 }
 
 }  // namespace
+
+namespace {
+
+class SpriteScratchTest : public SpriteFixture {};
+
+// A cached image is built from its own pixels only: translucent pixels left
+// in the scratch buffer by a larger module do not change its pixel type.
+TEST_F(SpriteScratchTest, CachedImagesIgnoreStaleScratchPixels) {
+    ASprite* s = loadBank(imageBank({{4, 4}, {1, 1}}, sf::kPalette8888, 2, Bytes().u32(0x80FFFFFF).u32(0xFFFF0000).b,
+                                    sf::kPixels8Bit, {std::vector<uint8_t>(16, 0), {1}}));
+    ASprite::initModuleCache(0, 300);
+    s->allocImageCache(0);
+    ASSERT_NE(s->decodeModuleRGB(0), nullptr);  // translucent pixels in the scratch buffer
+    s->paintModule(graphicsOn(mutableImage(4, 4)), 1, 0, 0, 0);
+    ASSERT_NE(s->cachedImage(1), nullptr);
+    EXPECT_NE(s->cachedImage(1)->m_pixelType, ImagePixelType::ARGB4444);
+}
+
+}  // namespace
