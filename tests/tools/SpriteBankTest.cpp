@@ -14,6 +14,7 @@
 #include "engine/SpriteFormat.h"
 #include "tests/tools/DeviceFormats.h"
 #include "tools/databuild/DataBuildError.h"
+#include "tools/databuild/DeviceRootBuilder.h"
 #include "tools/databuild/PackWriter.h"
 #include "tools/databuild/SpriteBankWriter.h"
 #include "tools/databuild/SpriteSource.h"
@@ -25,6 +26,7 @@ namespace sf = spriteformat;
 namespace {
 
 const fs::path kFixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures";
+const fs::path kProjectData = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
 const fs::path kReader = fs::path(__FILE__).parent_path() / "sprite_reader.py";
 
 void writeText(const fs::path& path, const std::string& text) {
@@ -296,6 +298,58 @@ TEST_F(SpriteReader, DrawsTheFixtureBanksAlike) {
         }
         const ReaderRun same = python("compare '" + pngs[0].string() + "' '" + pngs[1].string() + "'");
         EXPECT_EQ(same.code, 0) << what << ": " << same.out;
+    }
+}
+
+// The engine's drawing (tarnvale-data frame and aframe) against the reader's,
+// pixel for pixel: the logo of the demo data and the fixture banks, whose
+// frames and animation frames flip and turn their modules.
+TEST_F(SpriteReader, EngineDrawsTheBanksAsTheReaderDoes) {
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(data / "strings");
+    fs::copy(kProjectData / "strings" / "pool.json", data / "strings" / "pool.json");
+    fs::copy(kProjectData / "app.jad.json", data / "app.jad.json");
+    fs::copy(kFixtures / "art", data / "art");
+    writeText(data / "archive.json",
+              "{\"resources\": [{\"name\": \"constants.bin\", \"source\": \"generated:pool\"},"
+              " {\"name\": \"app.jad\", \"source\": \"generated:jad\"},"
+              " {\"name\": \"0\", \"source\": \"pack:art/sprites.pack\"}]}");
+    struct Root {
+        fs::path root;
+        fs::path pack;  // the sprite pack as the reader reads it
+        std::vector<int> entries;
+        std::vector<std::string> drawings;
+    };
+    std::vector<Root> roots = {
+        {dir.path() / "demo", dir.path() / "demo.pack", {0}, {"frame 0", "frame 1", "aframe 0 0", "aframe 0 1"}},
+        {dir.path() / "fixtures", dir.path() / "fixtures.pack", {0, 1},
+         {"frame 0", "frame 1", "frame 2", "aframe 0 0", "aframe 0 1", "aframe 0 2"}},
+    };
+    const fs::path sources[] = {kProjectData, data};
+    for (size_t r = 0; r < roots.size(); ++r) {
+        DeviceRootBuilder(sources[r], roots[r].root).build();
+        const auto parts = readPackSource(r == 0 ? "packs/sprites.pack" : "art/sprites.pack", {sources[r]});
+        const auto files = writePack(parts);
+        std::ofstream(roots[r].pack, std::ios::binary)
+            .write(reinterpret_cast<const char*>(files[0].data()), std::streamsize(files[0].size()));
+    }
+    for (const Root& root : roots) {
+        for (const int entry : root.entries) {
+            for (const std::string& drawing : root.drawings) {
+                const std::string kind = drawing.substr(0, drawing.find(' '));
+                const std::string indices = drawing.substr(drawing.find(' ') + 1);
+                const fs::path engine = dir.path() / "engine.png", reader = dir.path() / "reader.png";
+                const std::string what = root.root.filename().string() + " entry " + std::to_string(entry) + " " + drawing;
+                const std::string command = std::string("'") + TARNVALE_DATA + "' --root '" + root.root.string() + "' " + kind +
+                                            " 0 " + std::to_string(entry) + " " + indices + " '" + engine.string() + "' 2>&1";
+                ASSERT_EQ(std::system(command.c_str()), 0) << what;
+                const ReaderRun drawn = python(kind + " '" + root.pack.string() + "' " + std::to_string(entry) + " " + indices +
+                                               " '" + reader.string() + "'");
+                ASSERT_EQ(drawn.code, 0) << what << ": " << drawn.out;
+                const ReaderRun same = python("compare '" + engine.string() + "' '" + reader.string() + "'");
+                EXPECT_EQ(same.code, 0) << what << ": " << same.out;
+            }
+        }
     }
 }
 
