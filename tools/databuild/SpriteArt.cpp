@@ -189,7 +189,6 @@ QuantisedArt quantise(const std::vector<ModuleArt>& modules, size_t paletteCount
     liq_result* raw = nullptr;
     if (liq_histogram_quantize(histogram.get(), attr.get(), &raw) != LIQ_OK) throw DataBuildError("the quantiser found no palette");
     LiqResult result(raw);
-    liq_set_dithering_level(result.get(), 0);
 
     // Each visible pixel goes to the nearest colour of the quantiser's
     // palette (found here, not by the quantiser's own remapping, which

@@ -16,7 +16,7 @@
 //       "modules": [{"module": "crest"},            at its place in the picture
 //                   {"module": "band", "x": -32, "y": 0, "flags": ["flip-x", "turn"]},
 //                   {"module": "sky"}]}],           every tile of a grid
-//    "animations": [
+//    "animations": [                     "name" optional, as for frames
 //      {"frames": [{"frame": "whole", "time": 2, "x": 0, "y": 0, "flags": []}]}]}
 //
 // A frame-module without "x" and "y" sits where its module is in the picture,
