@@ -18,4 +18,7 @@ TV_STATIC_RUN(ClassId::cGame, cGameEngine_statics,
               &cGameEngineStatics::s_lzmaOut,
               // fixed-point math and random numbers
               &cGameEngineStatics::s_cosTable, &cGameEngineStatics::s_mathTable2,
-              &cGameEngineStatics::s_random);
+              &cGameEngineStatics::s_random,
+              // drawing routines
+              &cGameEngineStatics::s_graphics, &cGameEngineStatics::s_overlayTile,
+              &cGameEngineStatics::s_tileBuffer, &cGameEngineStatics::s_tileImage);

@@ -14,6 +14,8 @@
 
 class String;
 class java_io_InputStream;
+class javax_microedition_lcdui_Graphics;
+class javax_microedition_lcdui_Image;
 class java_util_Random;
 
 struct cGameEngineStatics {
@@ -58,6 +60,13 @@ struct cGameEngineStatics {
     java_util_Random* s_random;
     int32_t s_screenWidth;
     int32_t s_screenHeight;
+
+    // ---- drawing routines (Drawing.cpp) ----------------------------------------
+    javax_microedition_lcdui_Graphics* s_graphics;  // set by the game shell
+    IntArray* s_overlayTile;                        // 16 x 16 of one colour
+    int32_t s_tileColor;                            // colour of s_tileImage
+    IntArray* s_tileBuffer;                         // the pixels it was made from
+    javax_microedition_lcdui_Image* s_tileImage;    // 40 x 40 translucent tile
 };
 extern cGameEngineStatics cGameEngine_statics;
 
@@ -278,4 +287,51 @@ public:
     static inline java_util_Random*& s_random = cGameEngine_statics.s_random;
     static inline int32_t& s_screenWidth = cGameEngine_statics.s_screenWidth;
     static inline int32_t& s_screenHeight = cGameEngine_statics.s_screenHeight;
+
+    // ---- drawing routines (Drawing.cpp) ----------------------------------------
+    //
+    // Translucency, colour ramps and clipped or transformed image drawing
+    // built on Graphics. Game thread only, inside the frame's paint.
+
+    static constexpr int32_t kOverlayTileSize = 16;
+    static constexpr int32_t kTranslucentTileSize = 40;
+    static constexpr int32_t kGradientBands = 10;
+
+    // c0 at t = 0 to c1 at t = tMax (t clamped); alpha 0xFF unless withAlpha.
+    // A tMax below 1 answers c1.
+    static int32_t lerpColor(int32_t c0, int32_t c1, int32_t t, int32_t tMax, bool withAlpha);
+    static void setOverlayColor(int32_t colour);
+    // Covers the rectangle with the overlay tile on s_graphics, inside its clip.
+    static void drawOverlay(int32_t x, int32_t y, int32_t w, int32_t h);
+    static void makeTranslucentTile(int32_t colour);
+    // Tiles s_tileImage over the rectangle inside g's clip; the clip is restored.
+    static void fillTranslucentRect(javax_microedition_lcdui_Graphics* g, int32_t x, int32_t y, int32_t w,
+                                    int32_t h);
+    // Ten bands over the screen width from y: the first c0, the last c1;
+    // the last band ends at y + h (x and w are not used). Heights below 10
+    // draw one band of c0.
+    static void fillGradient(int32_t x, int32_t y, int32_t w, int32_t h, int32_t c0, int32_t c1);
+    static IntArray* scalePixels(IntArray* src, int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH);
+    static javax_microedition_lcdui_Image* scaleImage(javax_microedition_lcdui_Image* img, int32_t w, int32_t h,
+                                                      int32_t newW, int32_t newH);
+    // drawRegion on s_graphics with the region cut to the image.
+    static void drawImageRegion(javax_microedition_lcdui_Image* img, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                                int32_t transform, int32_t x, int32_t y, int32_t anchor);
+    // drawRGB of the w x h block after transform 0 to 7 (quarter turns draw
+    // h x w). A block the transform refuses draws nothing.
+    static void drawTransformedRGB(javax_microedition_lcdui_Graphics* g, IntArray* rgb, int32_t offset,
+                                   int32_t scan, int32_t x, int32_t y, int32_t w, int32_t h, bool processAlpha,
+                                   int32_t unused, int32_t transform);
+    static int32_t prepareTransformBuffer(javax_microedition_lcdui_Graphics* g, IntArray* rgb);
+    static void getImageRGB(javax_microedition_lcdui_Image* img, IntArray* rgb, int32_t offset, int32_t scan,
+                            int32_t x, int32_t y, int32_t w, int32_t h);
+    static void setClip(javax_microedition_lcdui_Graphics* g, int32_t x, int32_t y, int32_t w, int32_t h);
+    static void fillRect(javax_microedition_lcdui_Graphics* g, int32_t x, int32_t y, int32_t w, int32_t h);
+    static void drawRect(int32_t x, int32_t y, int32_t w, int32_t h);
+
+    static inline javax_microedition_lcdui_Graphics*& s_graphics = cGameEngine_statics.s_graphics;
+    static inline IntArray*& s_overlayTile = cGameEngine_statics.s_overlayTile;
+    static inline int32_t& s_tileColor = cGameEngine_statics.s_tileColor;
+    static inline IntArray*& s_tileBuffer = cGameEngine_statics.s_tileBuffer;
+    static inline javax_microedition_lcdui_Image*& s_tileImage = cGameEngine_statics.s_tileImage;
 };

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   librsvg2-dev libcairo2-dev libimagequant-dev libfreetype-dev
-  python3
+  python3 python3-pil
 )
 
 missing=()

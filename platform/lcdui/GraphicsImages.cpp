@@ -37,8 +37,10 @@ Image* Image::createRGBImage(IntArray* rgb, int32_t width, int32_t height, bool 
 
     bool partlyTransparent = false;
     if (processAlpha && haveArray && rgb->m_data != nullptr) {
+        // Only the image's own pixels: a scratch array may hold more.
         const uint32_t* p = reinterpret_cast<const uint32_t*>(rgb->data());
-        for (int32_t i = 0; i < rgb->m_length; ++i) {
+        const int64_t n = std::min<int64_t>(rgb->m_length, int64_t(std::max(width, 0)) * std::max(height, 0));
+        for (int64_t i = 0; i < n; ++i) {
             uint32_t a = p[i] >> 24;
             if (a != 0 && a != 255 && (p[i] & 0x00FFFFFFu) != 0x00FF00FFu) {
                 partlyTransparent = true;

@@ -7,6 +7,7 @@
 #include "tools/databuild/DataBuildError.h"
 #include "tools/databuild/LittleEndianWriter.h"
 #include "tools/databuild/SourceText.h"
+#include "tools/databuild/SpriteSource.h"
 #include "tools/databuild/TextPackWriter.h"
 #include "tools/databuild/TypedArrayWriter.h"
 
@@ -122,12 +123,12 @@ std::vector<PackPart> readPackSource(const std::string& relative, const PackSour
         PackEntry entry;
         entry.empty = kind == "empty";
         size_t options = 2;
-        const bool withPath = kind == "file" || kind == "array" || kind == "text";
+        const bool withPath = kind == "file" || kind == "array" || kind == "text" || kind == "sprite";
         if (withPath) {
             if (words.size() < 3) throwAt(file, line.number, std::string(kind) + " needs a path");
             options = 3;
         } else if (kind != "empty" && kind != "cosine") {
-            throwAt(file, line.number, "unknown kind \"" + std::string(kind) + "\" (empty, file, array, text or cosine)");
+            throwAt(file, line.number, "unknown kind \"" + std::string(kind) + "\" (empty, file, array, text, sprite or cosine)");
         }
         for (size_t i = options; i < words.size(); ++i) {
             if (entry.empty) throwAt(file, line.number, "an empty entry takes no options");
@@ -149,7 +150,10 @@ std::vector<PackPart> readPackSource(const std::string& relative, const PackSour
         }
 
         try {
-            if (withPath) {
+            if (kind == "sprite") {
+                const SpriteSource sprite = readSpriteSource(std::string(words[2]), context.dataDir);
+                entry.payload = writeSpriteBank(sprite.bank, sprite.encoding);
+            } else if (withPath) {
                 const fs::path sourcePath = dataFilePath(context.dataDir, std::string(words[2]));
                 const std::vector<uint8_t> source = readSourceFile(sourcePath);
                 const std::string_view sourceText(reinterpret_cast<const char*>(source.data()), source.size());

@@ -8,6 +8,7 @@
 //   <n> file <path>    [type <t>] [packed]   the file's bytes
 //   <n> array <path>   [type <t>] [packed]   a typed-array source (.arr)
 //   <n> text <path>    [type <t>] [packed]   a text source filling table n
+//   <n> sprite <path>  [type <t>] [packed]   a sprite bank source (.json, SpriteSource.h)
 //   <n> cosine         [type <t>] [packed]   the 8.8 cosine table
 // Paths are relative to the data folder. The type is 0 to 126 for a stored
 // entry and 0 to 128 for a packed one (0 by default).
