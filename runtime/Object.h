@@ -20,8 +20,9 @@
 // Object header: a table pointer, then m_classId (16 bits; ClassId::kFreed
 // once the collector has destroyed the object), m_collectable (0 keeps the
 // object whatever reaches it: registered threads, the string pool) and
-// m_gcMark (low four bits: the mark of the collection under way; the rest
-// is free).
+// m_gcMark (low four bits: the collector's; a collection marks with 0x02
+// and its sweep clears the low bits of what stays, so the initialiser's 1
+// counts as unmarked; the rest is free).
 //
 // Lock order: ObjectManager::m_gcLock, then RuntimeProcess::m_threadLock,
 // then the park lock (runtime/WorldStopState.h). The thread table's, the

@@ -26,6 +26,14 @@ namespace {
 constexpr int32_t kFirstCapacity = 512;
 constexpr DWORD kOrdinaryInterval = 2000;  // ms between ordinary collections
 constexpr uint8_t kMarkBits = 0x0F;
+// The mark a collection sets. The header initialiser's mark (1) counts as
+// unmarked, so new objects need no clearing before marking; the sweep
+// clears the mark bits of every object that stays.
+constexpr uint8_t kMarked = 0x02;
+// Freed objects in the object heap are noted in a bitmap, one bit per
+// granule, and handed to the heap in batches of this many.
+constexpr uintptr_t kGranule = MemoryManager::kAlign;
+constexpr size_t kFreeBatch = 512;
 // Internal: a marking pass that records how each object was reached and
 // frees nothing (explainAlive).
 constexpr int kTrace = 0x100;
@@ -70,12 +78,23 @@ struct ObjectManager::State {
     // Requested size of each table entry, kept parallel to m_objects.
     int32_t* sizes = nullptr;
 
-    // Per collection: the tracked objects and the used array-heap blocks,
-    // both sorted by address, and the heap ranges.
+    // The tracked objects and the used array-heap blocks, both sorted by
+    // address, kept from one collection to the next: the objects of the
+    // table entries below spannedCount (those present at the end of the
+    // last collection), and the blocks as of the array heap's change count
+    // blocksAt. Pinned flags are cleared once a collection is done.
     std::vector<ObjectSpan> objects;
+    int32_t spannedCount = 0;
+    std::vector<ObjectSpan> added;  // room for the entries new since then
     std::vector<BlockSpan> blocks;
+    const MemoryManager* blocksOf = nullptr;
+    uint64_t blocksAt = 0;
+    bool anyPinned = false;
     uintptr_t objectLo = 0, objectHi = 0;
     uintptr_t arrayLo = 0, arrayHi = 0;
+    // One bit per granule of the object heap where an object freed by the
+    // sweep starts; all clear between sweeps.
+    std::vector<uint64_t> freedBits;
     // Objects outside the object heap reached by marking (their header
     // mark is not theirs to keep, so they are remembered here instead).
     std::vector<Object*> untracked;
@@ -200,9 +219,7 @@ void ObjectManager::collectFrom(const void* stackPosition, int flags, MemoryMana
 void ObjectManager::collectStopped(int flags, MemoryManager* compactHeap, int32_t need) {
     RuntimeLockGuard table(m_tableLock);
     State& st = *m_state;
-    buildSnapshots();
-
-    for (int32_t i = 0; i < m_count; ++i) m_objects[i]->m_gcMark &= uint8_t(~kMarkBits);
+    updateSnapshots();
 
     if (s_checkReferences.load(std::memory_order_relaxed)) checkReferenceWords();
 
@@ -213,32 +230,30 @@ void ObjectManager::collectStopped(int flags, MemoryManager* compactHeap, int32_
         st.tracing = false;
         st.reachedFrom.clear();
         for (int32_t i = 0; i < m_count; ++i) m_objects[i]->m_gcMark &= uint8_t(~kMarkBits);
-        st.objects.clear();
-        st.blocks.clear();
-        st.untracked.clear();
-        return;
-    }
-
-    if (flags & GcFlags::kFreeAll) {
-        for (int32_t i = 0; i < m_count; ++i) m_objects[i]->m_collectable = 1;
     } else {
-        markRoots(flags);
-    }
-    sweep();
+        if (flags & GcFlags::kFreeAll) {
+            for (int32_t i = 0; i < m_count; ++i) m_objects[i]->m_collectable = 1;
+        } else {
+            markRoots(flags);
+        }
+        sweep();
 
-    if (compactHeap != nullptr) {
-        auto isPinned = [](const char* blockStart, int32_t, void* context) {
-            const auto& blocks = *static_cast<const std::vector<BlockSpan>*>(context);
-            auto it = std::lower_bound(blocks.begin(), blocks.end(), uintptr_t(blockStart),
-                                       [](const BlockSpan& b, uintptr_t a) { return b.start < a; });
-            return it != blocks.end() && it->start == uintptr_t(blockStart) && it->pinned;
-        };
-        RuntimeLockGuard heapLock(compactHeap->lock());
-        compactHeap->Defragment(need, isPinned, &st.blocks);
+        if (compactHeap != nullptr) {
+            auto isPinned = [](const char* blockStart, int32_t, void* context) {
+                const auto& blocks = *static_cast<const std::vector<BlockSpan>*>(context);
+                auto it = std::lower_bound(blocks.begin(), blocks.end(), uintptr_t(blockStart),
+                                           [](const BlockSpan& b, uintptr_t a) { return b.start < a; });
+                return it != blocks.end() && it->start == uintptr_t(blockStart) && it->pinned;
+            };
+            RuntimeLockGuard heapLock(compactHeap->lock());
+            compactHeap->Defragment(need, isPinned, &st.blocks);
+        }
     }
 
-    st.objects.clear();
-    st.blocks.clear();
+    if (st.anyPinned) {
+        for (BlockSpan& b : st.blocks) b.pinned = false;
+        st.anyPinned = false;
+    }
     st.untracked.clear();
 }
 
@@ -246,66 +261,108 @@ namespace {
 size_t withSlack(size_t n) { return n + n / 4 + 256; }
 }  // namespace
 
+// The used array-heap blocks: the snapshot's count while the heap is as it
+// was, else a walk of the heap.
 size_t ObjectManager::usedArrayBlocks() {
     MemoryManager* arrayHeap = m_runtime->m_arrayHeap;
     if (arrayHeap == nullptr || arrayHeap->base() == nullptr) return 0;
-    size_t used = 0;
+    const State& st = *m_state;
     RuntimeLockGuard heapLock(arrayHeap->lock());
+    if (st.blocksOf == arrayHeap && st.blocksAt == arrayHeap->changes()) return st.blocks.size();
+    size_t used = 0;
     arrayHeap->ForEachBlock([&used](const MemoryManager::Block& b) { used += b.used ? 1 : 0; });
     return used;
 }
 
+// Entries the next collection adds to the spans.
+size_t ObjectManager::unspannedEntries() const {
+    const int32_t spanned = m_state->spannedCount <= m_count ? m_state->spannedCount : 0;
+    return size_t(m_count - spanned);
+}
+
 void ObjectManager::reserveWorkingStorage() {
     State& st = *m_state;
-    size_t objects;
+    size_t objects, added;
     {
         RuntimeLockGuard table(m_tableLock);
         objects = withSlack(size_t(m_count));
+        added = withSlack(unspannedEntries());
     }
     st.objects.reserve(objects);
-    m_markStack.reserve(objects);
-    m_markIndex.reserve(objects);
+    st.added.reserve(added);
+    // Each marked object is pushed once: the tracked ones and the threads'.
+    m_markStack.reserve(objects + RuntimeProcess::kMaxThreads);
     st.blocks.reserve(withSlack(usedArrayBlocks()));
     st.untracked.reserve(RuntimeProcess::kMaxThreads);
+    if (MemoryManager* objectHeap = m_runtime->m_objectHeap)
+        st.freedBits.resize(size_t(objectHeap->heapSize()) / kGranule / 64 + 1);
 }
 
 bool ObjectManager::workingStorageFits() {
     const State& st = *m_state;
     RuntimeLockGuard table(m_tableLock);
     const size_t objects = size_t(m_count);
-    return objects <= st.objects.capacity() && objects <= m_markStack.capacity() &&
-           objects <= m_markIndex.capacity() && usedArrayBlocks() <= st.blocks.capacity();
+    return objects <= st.objects.capacity() && unspannedEntries() <= st.added.capacity() &&
+           objects + RuntimeProcess::kMaxThreads <= m_markStack.capacity() &&
+           usedArrayBlocks() <= st.blocks.capacity();
 }
 
-void ObjectManager::buildSnapshots() {
+// Brings the snapshots up to date: the entries added since the last
+// collection join the sorted spans, and the array heap's blocks are walked
+// again only when the heap changed. Allocates nothing: the room was
+// reserved before the stop.
+void ObjectManager::updateSnapshots() {
     State& st = *m_state;
     MemoryManager* objectHeap = m_runtime->m_objectHeap;
     MemoryManager* arrayHeap = m_runtime->m_arrayHeap;
 
-    st.objects.resize(size_t(m_count));
-    for (int32_t i = 0; i < m_count; ++i) {
-        auto start = uintptr_t(m_objects[i]);
-        st.objects[size_t(i)] = ObjectSpan{start, start + uintptr_t(st.sizes[i]), m_objects[i]};
+    if (st.spannedCount > m_count) st.spannedCount = 0;  // entries removed outside a sweep: start over
+    if (st.spannedCount == 0) st.objects.clear();
+    if (st.spannedCount < m_count) {
+        auto byStart = [](const ObjectSpan& a, const ObjectSpan& b) { return a.start < b.start; };
+        auto& added = st.added;
+        added.clear();
+        for (int32_t i = st.spannedCount; i < m_count; ++i) {
+            Object* o = m_objects[i];
+            added.push_back(ObjectSpan{uintptr_t(o), uintptr_t(o) + uintptr_t(st.sizes[i]), o});
+        }
+        if (!std::is_sorted(added.begin(), added.end(), byStart))
+            std::sort(added.begin(), added.end(), byStart);
+        // Merged from the back, in place.
+        size_t old = st.objects.size();
+        st.objects.resize(old + added.size());
+        ObjectSpan* out = st.objects.data() + st.objects.size();
+        const ObjectSpan* a = st.objects.data() + old;
+        const ObjectSpan* b = added.data() + added.size();
+        while (b != added.data()) {
+            if (a != st.objects.data() && a[-1].start > b[-1].start) *--out = *--a;
+            else *--out = *--b;
+        }
+        st.spannedCount = m_count;
     }
-    auto byStart = [](const ObjectSpan& a, const ObjectSpan& b) { return a.start < b.start; };
-    if (!std::is_sorted(st.objects.begin(), st.objects.end(), byStart))
-        std::sort(st.objects.begin(), st.objects.end(), byStart);
 
     st.objectLo = st.objectHi = st.arrayLo = st.arrayHi = 0;
     if (objectHeap != nullptr && objectHeap->base() != nullptr) {
         st.objectLo = uintptr_t(objectHeap->base());
         st.objectHi = st.objectLo + uintptr_t(objectHeap->heapSize());
     }
-    st.blocks.clear();
     if (arrayHeap != nullptr && arrayHeap->base() != nullptr) {
         st.arrayLo = uintptr_t(arrayHeap->base());
         st.arrayHi = st.arrayLo + uintptr_t(arrayHeap->heapSize());
         RuntimeLockGuard heapLock(arrayHeap->lock());
-        arrayHeap->ForEachBlock([&st](const MemoryManager::Block& b) {
-            if (b.used)
-                st.blocks.push_back(BlockSpan{uintptr_t(b.start), uintptr_t(b.start) + uintptr_t(b.size),
-                                              b.owner, false});
-        });
+        if (st.blocksOf != arrayHeap || st.blocksAt != arrayHeap->changes()) {
+            st.blocks.clear();
+            arrayHeap->ForEachBlock([&st](const MemoryManager::Block& b) {
+                if (b.used)
+                    st.blocks.push_back(BlockSpan{uintptr_t(b.start), uintptr_t(b.start) + uintptr_t(b.size),
+                                                  b.owner, false});
+            });
+            st.blocksOf = arrayHeap;
+            st.blocksAt = arrayHeap->changes();
+        }
+    } else {
+        st.blocks.clear();
+        st.blocksOf = nullptr;
     }
     st.untracked.clear();
 }
@@ -359,6 +416,11 @@ void ObjectManager::markRoots(int flags) {
 
 void ObjectManager::setRootOrigin(const char* origin) { m_state->origin = origin; }
 
+// One backward pass over the table: a marked entry has its mark cleared for
+// the next collection; an unmarked collectable one is taken out (the last
+// entry moves into its place) and destroyed. The destroyed objects then
+// leave the address table, and their blocks are freed in address order,
+// runs of neighbours at once.
 void ObjectManager::sweep() {
     State& st = *m_state;
     MemoryManager* objectHeap = m_runtime->m_objectHeap;
@@ -367,13 +429,21 @@ void ObjectManager::sweep() {
     // Outside data of the objects about to be freed is forgotten first.
     for (auto it = st.external.begin(); it != st.external.end();) {
         const Object* owner = it->second.owner;
-        it = (owner->m_gcMark & kMarkBits) == 0 && owner->m_collectable != 0 ? st.external.erase(it)
-                                                                               : std::next(it);
+        it = (owner->m_gcMark & kMarked) == 0 && owner->m_collectable != 0 ? st.external.erase(it)
+                                                                            : std::next(it);
     }
 
+    const uintptr_t lo = st.objectLo, hi = st.objectHi;
+    uint64_t* bits = st.freedBits.data();
+    bool freedInHeap = false, freedElsewhere = false;
     for (int32_t i = m_count - 1; i >= 0; --i) {
         Object* o = m_objects[i];
-        if ((o->m_gcMark & kMarkBits) != 0 || o->m_collectable == 0) continue;
+        const uint8_t mark = o->m_gcMark;
+        if ((mark & kMarked) != 0) {
+            o->m_gcMark = uint8_t(mark & ~kMarkBits);
+            continue;
+        }
+        if (o->m_collectable == 0) continue;
         int32_t last = m_count - 1;
         m_objects[i] = m_objects[last];
         st.sizes[i] = st.sizes[last];
@@ -382,12 +452,53 @@ void ObjectManager::sweep() {
 
         o->~Object();
         // The object's lifetime has ended: the freed mark is written as bytes.
-        const uint16_t freed = ClassId::kFreed;
-        std::memcpy(reinterpret_cast<char*>(o) + offsetof(Object, m_classId), &freed, sizeof(freed));
+        const uint16_t freedId = ClassId::kFreed;
+        std::memcpy(reinterpret_cast<char*>(o) + offsetof(Object, m_classId), &freedId, sizeof(freedId));
+        const uintptr_t offset = uintptr_t(o) - lo;
+        if (offset < hi - lo) {
+            const uintptr_t g = offset / kGranule;
+            bits[g / 64] |= uint64_t(1) << (g % 64);
+            freedInHeap = true;
+            continue;
+        }
+        // Not in the object heap: its span is dropped now, its block freed.
+        auto span = std::lower_bound(st.objects.begin(), st.objects.end(), uintptr_t(o),
+                                     [](const ObjectSpan& s, uintptr_t a) { return s.start < a; });
+        if (span != st.objects.end() && span->object == o) {
+            span->object = nullptr;
+            freedElsewhere = true;
+        }
         if (arrayHeap != nullptr && arrayHeap->Free(o)) continue;
-        if (objectHeap != nullptr && objectHeap->Free(o)) continue;
         std::free(o);
     }
+    st.spannedCount = m_count;
+    if (!freedInHeap && !freedElsewhere) return;
+
+    // The freed objects leave the address table.
+    auto kept = st.objects.begin();
+    for (const ObjectSpan& span : st.objects) {
+        const uintptr_t offset = span.start - lo;
+        const uintptr_t g = offset / kGranule;
+        const bool gone = offset < hi - lo ? (bits[g / 64] >> (g % 64) & 1) != 0 : span.object == nullptr;
+        if (!gone) *kept++ = span;
+    }
+    st.objects.erase(kept, st.objects.end());
+
+    // Their blocks, in address order; the bits are cleared as they are read.
+    if (!freedInHeap) return;
+    void* batch[kFreeBatch];
+    size_t n = 0;
+    for (size_t w = 0, words = st.freedBits.size(); w < words; ++w) {
+        for (uint64_t b = bits[w]; b != 0; b &= b - 1) {
+            batch[n++] = reinterpret_cast<void*>(lo + (w * 64 + size_t(__builtin_ctzll(b))) * kGranule);
+            if (n == kFreeBatch) {
+                objectHeap->FreeSorted(batch, n);
+                n = 0;
+            }
+        }
+        bits[w] = 0;
+    }
+    if (n != 0) objectHeap->FreeSorted(batch, n);
 }
 
 // ---- marking ------------------------------------------------------------------
@@ -401,18 +512,10 @@ bool isRegisteredThreadObject(const Object* o) {
 }
 }  // namespace
 
-bool ObjectManager::tryMark(Object* o) {
-    const State& st = *m_state;
-    auto address = uintptr_t(o);
-    if (address >= st.objectLo && address < st.objectHi) {
-        if (o->m_classId >= ClassId::kCount) return false;  // a freed object
-        if ((o->m_gcMark & kMarkBits) != 0) return false;
-        o->m_gcMark = uint8_t((o->m_gcMark & ~kMarkBits) | 1);
-        return true;
-    }
-    // An object outside the object heap: only a registered thread's (the
-    // start-up thread's is made outside the heaps) is one of ours; anything
-    // else is never read. Visited once per collection; its header stays.
+// An object outside the object heap: only a registered thread's (the
+// start-up thread's is made outside the heaps) is one of ours; anything
+// else is never read. Visited once per collection; its header stays.
+bool ObjectManager::tryMarkUntracked(Object* o) {
     if (!isRegisteredThreadObject(o) || o->m_classId >= ClassId::kCount) return false;
     auto& seen = m_state->untracked;
     if (std::find(seen.begin(), seen.end(), o) != seen.end()) return false;
@@ -420,72 +523,68 @@ bool ObjectManager::tryMark(Object* o) {
     return true;
 }
 
-bool ObjectManager::hasReferences(const Object* o) const {
-    if (o->m_classId == ClassId::ObjectArray) return true;
-    StaticClass* statics = m_runtime->m_staticClass;
-    if (statics == nullptr || o->m_classId >= ClassId::kCount) return false;
-    const Class& record = statics->m_classRecords[o->m_classId];
-    return record.m_refFieldOffsets != nullptr && record.m_refFieldCount > 0;
+void ObjectManager::mark(Object* object) {
+    if (object == nullptr) return;
+    if (m_state->tracing) markFrom<true>(object);
+    else markFrom<false>(object);
 }
 
-void ObjectManager::mark(Object* object) {
-    if (object == nullptr || !tryMark(object)) return;
+// Marks the object and everything reachable from it, from a work stack.
+// Every object on the stack is marked and has references to follow.
+template <bool kTracing>
+void ObjectManager::markFrom(Object* object) {
     State& st = *m_state;
-    if (st.tracing) st.reachedFrom.emplace(object, State::Edge{nullptr, 0, st.origin});
+    const uintptr_t lo = st.objectLo;
+    const uintptr_t hi = st.objectHi;
     StaticClass* statics = m_runtime->m_staticClass;
-    m_markStack.clear();
-    m_markIndex.clear();
+    const Class* records = statics != nullptr ? statics->m_classRecords : nullptr;
+    auto& stack = m_markStack;
 
-    Object* current = object;
-    int32_t index = 0;
-    for (;;) {
-        Object* descend = nullptr;
+    // Marks o if it is unmarked: answers kNew for an object newly marked,
+    // kFollow for one that also has references to follow, else kSeen.
+    enum Visit { kSeen, kNew, kFollow };
+    auto visit = [&](Object* o) -> Visit {
+        if (uintptr_t(o) - lo < hi - lo) {
+            if (o->m_classId >= ClassId::kCount) return kSeen;  // a freed object
+            const uint8_t mark = o->m_gcMark;
+            if ((mark & kMarked) != 0) return kSeen;
+            o->m_gcMark = uint8_t(mark | kMarked);
+        } else if (!tryMarkUntracked(o)) {
+            return kSeen;
+        }
+        const uint16_t id = o->m_classId;
+        if (id == ClassId::ObjectArray) return kFollow;
+        if (records == nullptr) return kNew;
+        const Class& record = records[id];
+        return record.m_refFieldOffsets != nullptr && record.m_refFieldCount > 0 ? kFollow : kNew;
+    };
+    auto child = [&](Object* o, Object* from, int32_t position) {
+        if (o == nullptr) return;
+        const Visit v = visit(o);
+        if (v == kSeen) return;
+        if constexpr (kTracing) st.reachedFrom.emplace(o, State::Edge{from, position, st.origin});
+        if (v == kFollow) stack.push_back(o);
+    };
+
+    child(object, nullptr, 0);
+    while (!stack.empty()) {
+        Object* current = stack.back();
+        stack.pop_back();
         if (current->m_classId == ClassId::ObjectArray) {
             // Through the Array base: an array whose constructor is still
             // taking its element data (and collecting for it) is not yet an
             // ObjectArray, and has no elements.
             auto* array = static_cast<Array*>(current);
-            Object** elements = static_cast<Object**>(array->m_data);
-            int32_t length = elements != nullptr ? array->m_length : 0;
-            for (; index < length; ++index) {
-                Object* child = elements[index];
-                if (child == nullptr || !tryMark(child)) continue;
-                if (st.tracing) st.reachedFrom.emplace(child, State::Edge{current, index, st.origin});
-                if (hasReferences(child)) {
-                    descend = child;
-                    ++index;
-                    break;
-                }
-            }
-        } else if (statics != nullptr && current->m_classId < ClassId::kCount) {
-            const Class& record = statics->m_classRecords[current->m_classId];
+            Object* const* elements = static_cast<Object* const*>(array->m_data);
+            const int32_t length = elements != nullptr ? array->m_length : 0;
+            for (int32_t i = 0; i < length; ++i) child(elements[i], current, i);
+        } else {
+            const Class& record = records[current->m_classId];
             const int32_t* offsets = record.m_refFieldOffsets;
-            int32_t count = offsets != nullptr ? record.m_refFieldCount : 0;
-            for (; index < count; ++index) {
-                Object* child =
-                    *reinterpret_cast<Object**>(reinterpret_cast<char*>(current) + offsets[index]);
-                if (child == nullptr || !tryMark(child)) continue;
-                if (st.tracing) st.reachedFrom.emplace(child, State::Edge{current, offsets[index], st.origin});
-                if (hasReferences(child)) {
-                    descend = child;
-                    ++index;
-                    break;
-                }
-            }
+            const char* base = reinterpret_cast<const char*>(current);
+            for (int32_t i = 0, n = record.m_refFieldCount; i < n; ++i)
+                child(*reinterpret_cast<Object* const*>(base + offsets[i]), current, offsets[i]);
         }
-        if (descend != nullptr) {
-            // The stack grows as deep as the graph needs.
-            m_markStack.push_back(current);
-            m_markIndex.push_back(index);
-            current = descend;
-            index = 0;
-            continue;
-        }
-        if (m_markStack.empty()) return;
-        current = m_markStack.back();
-        index = m_markIndex.back();
-        m_markStack.pop_back();
-        m_markIndex.pop_back();
     }
 }
 
@@ -626,6 +725,7 @@ void ObjectManager::scanWord(uintptr_t value) {
         --it;
         if (value >= it->end) return;
         it->pinned = true;
+        st.anyPinned = true;
         if (it->owner != nullptr) {
             if (Object* o = trackedObjectAt(uintptr_t(it->owner))) mark(o);
         }

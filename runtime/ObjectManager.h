@@ -106,13 +106,15 @@ private:
     void reserveWorkingStorage();
     bool workingStorageFits();
     size_t usedArrayBlocks();
-    void buildSnapshots();
+    size_t unspannedEntries() const;
+    void updateSnapshots();
     void markRoots(int flags);
     void sweep();
     void checkReferenceWords();
     std::string describeChain(Object* object);
-    bool tryMark(Object* object);
-    bool hasReferences(const Object* object) const;
+    template <bool kTracing>
+    void markFrom(Object* object);
+    bool tryMarkUntracked(Object* object);
     Object* trackedObjectAt(uintptr_t address) const;
 
     Object** m_objects = nullptr;
@@ -120,7 +122,6 @@ private:
     int32_t m_count = 0;
     RuntimeCore* m_runtime;
     std::vector<Object*> m_markStack;
-    std::vector<int32_t> m_markIndex;
     RuntimeLock m_tableLock;
     RuntimeLock m_gcLock;
     uint64_t m_collections = 0;

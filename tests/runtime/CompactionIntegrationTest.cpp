@@ -62,6 +62,13 @@ __attribute__((noinline)) int32_t* survivorData(int index, int32_t offset) {
     return static_cast<IntArray*>(holder->data()[index])->data() + offset;
 }
 
+// A forced collection while a stack word points into that survivor's data.
+__attribute__((noinline)) void collectPointingInto(int index) {
+    int32_t* volatile pointer = survivorData(index, 10);
+    currentRuntime()->m_objectManager->gc(GcFlags::kForced);
+    (void)pointer;
+}
+
 __attribute__((noinline)) uintptr_t allocateBig() {
     return hide(newIntArray(kBigInts));
 }
@@ -97,10 +104,16 @@ protected:
     void SetUp() override { startRuntime(1 << 20, kArrayHeap); }
 
     // The whole scenario; pin < 0 pins nothing, else a word on this frame
-    // points into that survivor's data during the big request.
-    Outcome run(int pin, Layout* layout) {
+    // points into that survivor's data during the big request (or, with
+    // pinBefore, only during a collection before it).
+    Outcome run(int pin, Layout* layout, bool pinBefore = false) {
         fragmentArrayHeap(layout);
         if (HasFatalFailure()) return {};
+        if (pinBefore) {
+            app->m_objectManager->gc(GcFlags::kForced);  // the dropped arrays go first
+            collectPointingInto(pin);
+            pin = -1;
+        }
         scrubStack();
         int32_t* volatile pinned = pin >= 0 ? survivorData(pin, 10) : nullptr;
         uintptr_t big = allocateBig();
@@ -135,6 +148,17 @@ TEST_F(CompactionIntegrationTest, BigRequestSucceedsByCompactingAndPinnedDataSta
     EXPECT_TRUE(pinned.ownersMatch);
     EXPECT_TRUE(std::find(pinned.moved.begin(), pinned.moved.end(), pin) == pinned.moved.end());
     EXPECT_FALSE(pinned.moved.empty());
+
+    // A pin lasts one collection: pinned in the one before, with the heap
+    // unchanged since, the data moves as if it never was.
+    stopRuntime();
+    startRuntime(1 << 20, kArrayHeap);
+    Layout earlierLayout;
+    Outcome earlier = run(pin, &earlierLayout, true);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(earlier.bigInHeap);
+    EXPECT_TRUE(earlier.contentsIntact);
+    EXPECT_EQ(earlier.moved, unpinned.moved);
 }
 
 }  // namespace
