@@ -189,7 +189,7 @@ void ASprite::paintModule(Graphics* g, int32_t module, int32_t x, int32_t y, int
     }
     IntArray* pixels = decodeModuleRGB(m);
     if (pixels == nullptr) return;
-    if (cacheSlot >= 0) {
+    if (cacheSlot >= 0 && ringKeysFit()) {
         ensurePaletteCache(currentPalette);
         Image* image = Image::createRGBImage(pixels, w0, h0, hasTransparency != 0);
         if (image == nullptr) return;

@@ -1,5 +1,6 @@
 // Sprite painting: transforms at every level, the image caches, shapes and
 // banks or indexes that must draw nothing.
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <tuple>
@@ -157,6 +158,32 @@ TEST_F(SpritePaintTest, CacheRingEvictsTheOldestAndUnloadingClearsItsEntries) {
     auto row = [&](int32_t p) { return static_cast<ObjectArray*>(two->imageCache->data()[p])->data()[0]; };
     EXPECT_NE(row(0), nullptr);
     EXPECT_EQ(row(1), row(0));
+}
+
+TEST_F(SpritePaintTest, BanksBeyondTheRingKeysDrawWithoutCaching) {
+    // 1024 modules still fit a key; with 1025, module 1024 would alias
+    // module 0 of the next palette, so nothing of the bank is registered.
+    ASprite::initModuleCache(0, 300);
+    for (int32_t count : {1024, 1025}) {
+        SCOPED_TRACE(count);
+        std::vector<std::pair<int32_t, int32_t>> sizes(size_t(count), {2, 2});
+        std::vector<std::vector<uint8_t>> data(size_t(count), std::vector<uint8_t>(4, 1));
+        ASprite* s = loadBank(imageBank(sizes, sf::kPalette8888, 2, Bytes().u32(0xFF000000).u32(0xFFFFFFFF).b,
+                                        sf::kPixels8Bit, data));
+        ASSERT_EQ(s->moduleCount, count);
+        s->allocImageCache(0);
+        Image* image = mutableImage(8, 8);
+        Graphics* g = graphicsOn(image);
+        s->paintModule(g, 0, 0, 0, 0);
+        s->paintModule(g, count - 1, 4, 4, 0);
+        EXPECT_EQ(countNot(image, 0), 8);  // drawn either way
+        const bool cached = count <= 1024;
+        EXPECT_EQ(s->cachedImage(0) != nullptr, cached);
+        EXPECT_EQ(s->cachedImage(count - 1) != nullptr, cached);
+        auto* keys = static_cast<ShortArray*>(ASprite::s_cacheKeys->data()[0]);
+        EXPECT_EQ(std::count_if(keys->data(), keys->data() + 300, [](int16_t k) { return k != -1; }), cached ? 2 : 0);
+        s->freeImages();
+    }
 }
 
 TEST_F(SpritePaintTest, ShapeModules) {
