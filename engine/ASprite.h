@@ -209,6 +209,8 @@ public:
     bool hasImages() const {
         return (uint32_t(formatFlags) & (spriteformat::kFlagImageData | spriteformat::kFlagHasImages)) != 0;
     }
+    // Ring keys hold the module in 10 bits: larger banks are never registered.
+    bool ringKeysFit() const { return moduleCount <= spriteformat::kCacheKeyModuleMask + 1; }
     int32_t moduleWidth(int32_t m) const { return uint16_t(moduleWidths->data()[m]); }
     int32_t moduleHeight(int32_t m) const { return uint16_t(moduleHeights->data()[m]); }
     // The frame-module range of a frame, checked against the tables; false

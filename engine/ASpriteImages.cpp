@@ -250,7 +250,7 @@ void ASprite::initModuleCache(int32_t slot, int32_t size) {
 }
 
 void ASprite::cacheModuleImage(int32_t module, Image* image) {
-    if (cacheSlot < 0 || imageCache == nullptr || currentPalette >= imageCache->m_length) return;
+    if (cacheSlot < 0 || !ringKeysFit() || imageCache == nullptr || currentPalette >= imageCache->m_length) return;
     auto* row = static_cast<ObjectArray*>(imageCache->data()[currentPalette]);
     if (row == nullptr || module < 0 || module >= row->m_length || row->data()[module] != nullptr) return;
     const int32_t s = cacheSlot;

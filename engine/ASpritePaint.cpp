@@ -1,5 +1,8 @@
 // Sprite banks: the paint walk (animation frame -> frame -> frame-module ->
 // module), which also measures frames when run without a Graphics.
+#include <algorithm>
+#include <utility>
+
 #include "engine/ASprite.h"
 #include "engine/GameEngine.h"
 #include "platform/lcdui/Graphics.h"
@@ -49,8 +52,21 @@ void drawShape(const ASprite* s, Graphics* g, int32_t type, int32_t m, int32_t x
                 arc = -arc;
             }
             if (flags & sf::kRotate90) start -= 90;
-            if (type == sf::kModuleArc) g->drawArc(x, y, w, h, start, arc);
-            else g->fillArc(x, y, w, h, start, arc);
+            // Graphics sweeps counter-clockwise inside 0 .. 360: a negative
+            // sweep starts from its other end, one past 360 goes in two parts.
+            if (arc < 0) {
+                start += arc;
+                arc = -arc;
+            }
+            arc = std::min(arc, 360);
+            start = (start % 360 + 360) % 360;
+            const int32_t wrapped = start + arc - 360;
+            if (wrapped > 0) arc -= wrapped;
+            for (const auto& [from, sweep] : {std::pair{start, arc}, std::pair{0, wrapped}}) {
+                if (sweep <= 0) continue;
+                if (type == sf::kModuleArc) g->drawArc(x, y, w, h, from, sweep);
+                else g->fillArc(x, y, w, h, from, sweep);
+            }
             break;
         }
         case sf::kModuleTriangle:
@@ -173,7 +189,7 @@ void ASprite::paintModule(Graphics* g, int32_t module, int32_t x, int32_t y, int
     }
     IntArray* pixels = decodeModuleRGB(m);
     if (pixels == nullptr) return;
-    if (cacheSlot >= 0) {
+    if (cacheSlot >= 0 && ringKeysFit()) {
         ensurePaletteCache(currentPalette);
         Image* image = Image::createRGBImage(pixels, w0, h0, hasTransparency != 0);
         if (image == nullptr) return;

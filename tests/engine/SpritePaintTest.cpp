@@ -1,6 +1,9 @@
 // Sprite painting: transforms at every level, the image caches, shapes and
 // banks or indexes that must draw nothing.
+#include <algorithm>
+#include <iterator>
 #include <random>
+#include <tuple>
 
 #include "tests/engine/SpriteSupport.h"
 
@@ -157,6 +160,32 @@ TEST_F(SpritePaintTest, CacheRingEvictsTheOldestAndUnloadingClearsItsEntries) {
     EXPECT_EQ(row(1), row(0));
 }
 
+TEST_F(SpritePaintTest, BanksBeyondTheRingKeysDrawWithoutCaching) {
+    // 1024 modules still fit a key; with 1025, module 1024 would alias
+    // module 0 of the next palette, so nothing of the bank is registered.
+    ASprite::initModuleCache(0, 300);
+    for (int32_t count : {1024, 1025}) {
+        SCOPED_TRACE(count);
+        std::vector<std::pair<int32_t, int32_t>> sizes(size_t(count), {2, 2});
+        std::vector<std::vector<uint8_t>> data(size_t(count), std::vector<uint8_t>(4, 1));
+        ASprite* s = loadBank(imageBank(sizes, sf::kPalette8888, 2, Bytes().u32(0xFF000000).u32(0xFFFFFFFF).b,
+                                        sf::kPixels8Bit, data));
+        ASSERT_EQ(s->moduleCount, count);
+        s->allocImageCache(0);
+        Image* image = mutableImage(8, 8);
+        Graphics* g = graphicsOn(image);
+        s->paintModule(g, 0, 0, 0, 0);
+        s->paintModule(g, count - 1, 4, 4, 0);
+        EXPECT_EQ(countNot(image, 0), 8);  // drawn either way
+        const bool cached = count <= 1024;
+        EXPECT_EQ(s->cachedImage(0) != nullptr, cached);
+        EXPECT_EQ(s->cachedImage(count - 1) != nullptr, cached);
+        auto* keys = static_cast<ShortArray*>(ASprite::s_cacheKeys->data()[0]);
+        EXPECT_EQ(std::count_if(keys->data(), keys->data() + 300, [](int16_t k) { return k != -1; }), cached ? 2 : 0);
+        s->freeImages();
+    }
+}
+
 TEST_F(SpritePaintTest, ShapeModules) {
     // Filled rectangles: alpha 0x80 blends, 0 and 255 are opaque; an arc;
     // a triangle that follows the flip.
@@ -187,6 +216,51 @@ TEST_F(SpritePaintTest, ShapeModules) {
     s->paintModule(g, 4, 30, 30, 0);
     EXPECT_EQ(pixel(image, 30, 30), 0x07E0);
     EXPECT_EQ(pixel(image, 31, 31), 0);
+}
+
+TEST_F(SpritePaintTest, FlippedAndTurnedArcsAreTheUnflippedArcMapped) {
+    // Arcs and filled arcs in odd-sized boxes, so the ellipse's centre is a
+    // pixel; sweeps that end at 360, wrap past it, run clockwise or all round.
+    struct Arc {
+        int32_t start, arc, w, h;
+    };
+    const Arc arcs[] = {{0, 90, 21, 15}, {90, 180, 15, 21}, {270, 180, 17, 17},
+                        {0, -90, 21, 15}, {180, 90, 19, 19}, {0, 360, 13, 19}};
+    Bytes b;
+    b.u16(0).u32(0).u16(2 * int32_t(std::size(arcs)));
+    for (const Arc& a : arcs)
+        for (uint8_t type : {sf::kTypeArc, sf::kTypeFillArc})
+            b.u8(type).u32(0xFFFFFFFF).u8(a.w).u8(a.h).u16(a.start).u16(a.arc);
+    b.u16(0).u16(0).u16(0).u16(0);
+    ASprite* s = loadBank(b.b);
+    constexpr int32_t kBox = 30;
+    for (int32_t m = 0; m < 2 * int32_t(std::size(arcs)); ++m) {
+        const Arc& a = arcs[m / 2];
+        Image* plain = mutableImage(kBox, kBox);
+        s->paintModule(graphicsOn(plain), m, 0, 0, 0);
+        ASSERT_GT(countNot(plain, 0), 0) << m;
+        // Offsets from the centre of the plain box, mapped as the flags map them.
+        const bool square = a.w == a.h;
+        for (int32_t t = 1; t < 8; ++t) {
+            if ((t & 4) && !square) continue;  // the ellipse walk is exact under a turn only for circles
+            SCOPED_TRACE(testing::Message() << "module " << m << " flags " << t);
+            Image* drawn = mutableImage(kBox, kBox);
+            s->paintModule(graphicsOn(drawn), m, 0, 0, t);
+            const int32_t c = a.w / 2;
+            int32_t mismatches = 0;
+            for (int32_t y = 0; y <= 2 * (a.h / 2); ++y) {
+                for (int32_t x = 0; x <= 2 * c; ++x) {
+                    int32_t dx = x - c, dy = y - a.h / 2;
+                    if (t & 1) dx = -dx;
+                    if (t & 2) dy = -dy;
+                    if (t & 4) std::tie(dx, dy) = std::pair{-dy, dx};
+                    mismatches += pixel(plain, x, y) != pixel(drawn, dx + c, dy + a.h / 2);
+                }
+            }
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_EQ(countNot(drawn, 0), countNot(plain, 0));
+        }
+    }
 }
 
 TEST_F(SpritePaintTest, NothingIsDrawnForMissingTablesOrIndexesBeyondTheBank) {
