@@ -65,9 +65,9 @@ bool RuntimeProcess::unparkCurrentNow() {
     ParkState& p = parkState();
     DWORD self = currentThreadId();
     std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.stopper != 0 && p.stopper != self) return false;
     int index = callerEntryLocked(self);
     if (index < 0) return true;
-    if (p.stopper != 0 && p.stopper != self) return false;
     m_threads[index].m_parked = 0;
     m_threads[index].m_leaving = 0;
     return true;
@@ -78,16 +78,17 @@ void RuntimeProcess::unparkCurrent() {
     DWORD self = currentThreadId();
     std::unique_lock<std::mutex> lock(p.mutex);
     int index = callerEntryLocked(self);
-    if (index < 0) return;
     if (p.stopper != 0 && p.stopper != self) {
         // The restart clears m_parked of a leaving thread: a stop that
         // follows at once waits for this thread instead of scanning it.
-        m_threads[index].m_leaving = 1;
+        // A thread whose entry the shut-down has already cleared waits too:
+        // that stop never ends, and its objects are gone.
+        if (index >= 0) m_threads[index].m_leaving = 1;
         uint64_t generation = p.generation;
         p.restarted.wait(lock, [&] { return p.generation != generation; });
         index = callerEntryLocked(self);
-        if (index < 0) return;
     }
+    if (index < 0) return;
     m_threads[index].m_parked = 0;
     m_threads[index].m_leaving = 0;
 }

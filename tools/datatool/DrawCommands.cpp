@@ -79,12 +79,17 @@ int draw(ASprite* bank, int frame, int x, int y, int flags, const std::string& o
     IntArray* rect = newIntArray(4);
     bank->computeFrameRect(rect, frame, x, y, flags);
     int32_t left = rect->data()[0], top = rect->data()[1];
-    int32_t width = rect->data()[2] - left, height = rect->data()[3] - top;
-    if (width < 1 || height < 1) left = top = 0, width = height = 1;
-    if (int64_t(width) * height > 4096 * 4096) {
-        std::fprintf(stderr, "tarnvale-data: frame %d measures %d x %d\n", frame, int(width), int(height));
+    // An empty frame measures from the largest int to the smallest.
+    const int64_t wide = int64_t(rect->data()[2]) - left, high = int64_t(rect->data()[3]) - top;
+    if (wide < 1 || high < 1) {
+        left = top = 0;
+    } else if (wide * high > 4096 * 4096) {
+        std::fprintf(stderr, "tarnvale-data: frame %d measures %lld x %lld\n", frame, (long long)wide,
+                     (long long)high);
         return 1;
     }
+    const int32_t width = wide < 1 || high < 1 ? 1 : int32_t(wide);
+    const int32_t height = wide < 1 || high < 1 ? 1 : int32_t(high);
     javax_microedition_lcdui_Image* image = javax_microedition_lcdui_Image::createImage(width, height);
     javax_microedition_lcdui_Graphics* g = image->getGraphics();
     g->setColor(0xFF00FF);
