@@ -165,6 +165,7 @@ void releaseMonitor(Object* object) {
 
 void monitorEnter(Object* object) {
     if (!nullCheck(object)) return;
+    parkPoint();
     Monitor* m = RuntimeProcess::getInstance()->getMonitor(object, true);
     if (m == nullptr) return;
     DWORD self = callerThreadId();

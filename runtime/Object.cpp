@@ -50,6 +50,7 @@ bool nullCheck(const Object* o) {
 }
 
 void* allocObject(size_t size, int kind) {
+    parkPoint();
     RuntimeCore* app = currentRuntime();
     if (kind == 0) {
         if (app != nullptr) assertRegisteredThread("allocObject");
@@ -59,6 +60,9 @@ void* allocObject(size_t size, int kind) {
             return nullptr;
         }
         void* mem = app->m_objectHeap->Malloc(int32_t(size));
+        // Other threads may take the room a collection made before this
+        // thread asks again: one more round of collecting and asking.
+        if (mem == nullptr) mem = app->m_objectHeap->Malloc(int32_t(size));
         if (mem == nullptr) return nullptr;
         std::memset(mem, 0, size);
         app->m_objectManager->addObject(static_cast<Object*>(mem), size);

@@ -19,6 +19,7 @@ public:
     }
     void leave() {
         if (--m_depth > 0) return;
+        --t_held;
         m_owner.store(nullptr, std::memory_order_relaxed);
         if (m_state.exchange(kFree, std::memory_order_release) == kWaited) wake();
     }
@@ -35,8 +36,11 @@ public:
             return false;
         m_owner.store(self, std::memory_order_relaxed);
         m_depth = 1;
+        ++t_held;
         return true;
     }
+    // How many runtime locks the calling thread holds.
+    static int heldByCaller() { return t_held; }
 
     RuntimeLock(const RuntimeLock&) = delete;
     RuntimeLock& operator=(const RuntimeLock&) = delete;
@@ -44,6 +48,7 @@ public:
 private:
     enum : int { kFree, kHeld, kWaited };  // kWaited: held, and someone may wait
     inline static thread_local char t_self;  // its address names the thread
+    inline static thread_local int t_held = 0;
 
     void enterContended();  // runtime/SafeRegion.cpp
     // Waits until the lock is free and takes it.

@@ -146,6 +146,14 @@ private:
 // when it ends (true); returns at once otherwise (false). Threads that run
 // managed code call it (or java_lang_Thread::sleep) regularly.
 bool parkForCollection();
+// A park point: allocation and monitor entry. Parks while a stop is under
+// way, unless the caller holds a runtime lock (the collector may need it;
+// such a thread parks at its next blocking wait or park point instead).
+inline void parkPoint() {
+    if (__atomic_load_n(&RuntimeProcess::getInstance()->m_gcPending, __ATOMIC_RELAXED) != 0 &&
+        RuntimeLock::heldByCaller() == 0)
+        parkForCollection();
+}
 
 // Debug and test builds stop a thread the runtime does not know that is
 // about to touch the managed heaps (operation names the call).

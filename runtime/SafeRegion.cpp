@@ -136,6 +136,7 @@ void RuntimeLock::enterBlocking() {
     }
     m_owner.store(&t_self, std::memory_order_relaxed);
     m_depth = 1;
+    ++t_held;
 }
 
 void RuntimeLock::wake() {

@@ -285,6 +285,58 @@ TEST_F(WorldStopTest, ACollectionInsideAStopRestartsNoThread) {
     t->join();
 }
 
+// ---- park points ----------------------------------------------------------------------
+
+// A thread that only allocates, or only re-enters an uncontended monitor,
+// never sleeps: it parks at those points while a stop is under way, so
+// collections go on while it loops.
+TEST_F(WorldStopTest, AllocationAndMonitorEntryAreParkPoints) {
+    struct Loop {
+        void (*turn)(Object* monitor);
+        Object* monitor;
+        std::atomic<bool> stop{false};
+        std::atomic<int64_t> turns{0};
+    };
+    const struct {
+        const char* name;
+        void (*turn)(Object* monitor);
+    } cases[] = {
+        {"allocating", [](Object*) { newObject<Probe>(); }},
+        {"entering an uncontended monitor",
+         [](Object* monitor) {
+             monitorEnter(monitor);
+             monitorExit(monitor);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loop loop;
+        loop.turn = c.turn;
+        loop.monitor = newObject<Probe>();  // kept by this frame
+        auto* t = newObject<TestThread>(
+            [](TestThread* self) {
+                Loop* l = self->as<Loop>();
+                while (!l->stop.load()) {
+                    l->turn(l->monitor);
+                    l->turns.fetch_add(1);
+                }
+            },
+            &loop);
+        t->start();
+        ASSERT_TRUE(waitFor([&] { return loop.turns.load() > 100; }));
+        uint64_t before = om()->collections();
+        {
+            Watchdog dog(c.name, std::chrono::seconds(60));
+            for (int i = 0; i < 100; ++i) om()->gc(GcFlags::kForced);
+        }
+        EXPECT_EQ(om()->collections() - before, 100u);
+        int64_t turns = loop.turns.load();
+        EXPECT_TRUE(waitFor([&] { return loop.turns.load() > turns; }));
+        loop.stop = true;
+        t->join();
+    }
+}
+
 // ---- runtime locks during a stop ------------------------------------------------------
 
 // A thread that obtains a runtime lock while the world is being stopped
