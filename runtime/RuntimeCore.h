@@ -70,6 +70,9 @@ public:
 
     StaticClass* getStaticClass() { return m_staticClass; }
     ObjectManager* getObjectManager() { return m_objectManager; }
+    // The array heap's size, or the default before the heaps exist: the
+    // largest array data the runtime could ever hold.
+    int32_t arrayHeapSize() const;
 
     // A new String "stacktrace:\n" and one "%s\n" per method-name entry,
     // innermost first; the same text logged.

@@ -65,6 +65,10 @@ void RuntimeCore::initRuntime(int32_t objectHeapSize, int32_t arrayHeapSize) {
     __atomic_store_n(&impl->m_lastCollectionTick, GetTickCount(), __ATOMIC_RELAXED);
 }
 
+int32_t RuntimeCore::arrayHeapSize() const {
+    return m_arrayHeap != nullptr ? m_arrayHeap->heapSize() : kArrayHeapSize;
+}
+
 void RuntimeCore::closeRuntime() {
     m_roots.clearAll();
 

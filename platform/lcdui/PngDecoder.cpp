@@ -107,7 +107,7 @@ bool readImage(png_structp png, png_infop info, DecodeState* s) {
 bool sizeAllowed(int64_t width, int64_t height) {
     if (width < 0 || height < 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
     const RuntimeCore* app = currentRuntime();
-    const int64_t heap = app != nullptr && app->m_arrayHeap != nullptr ? app->m_arrayHeap->heapSize() : kArrayHeapSize;
+    const int64_t heap = app != nullptr ? app->arrayHeapSize() : kArrayHeapSize;
     return (width + 1) / 2 * 2 * height * 2 <= heap;
 }
 

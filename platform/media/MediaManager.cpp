@@ -46,7 +46,7 @@ Object* playerWithoutData(String* type) {
 // Whether an array of n bytes fits the array heap.
 bool fitsArrayHeap(int32_t n) {
     const RuntimeCore* app = currentRuntime();
-    return n <= (app != nullptr && app->m_arrayHeap != nullptr ? app->m_arrayHeap->heapSize() : kArrayHeapSize);
+    return n <= (app != nullptr ? app->arrayHeapSize() : kArrayHeapSize);
 }
 
 ObjectArray* stringArray(std::initializer_list<const char*> texts) {
