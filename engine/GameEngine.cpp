@@ -21,4 +21,20 @@ TV_STATIC_RUN(ClassId::cGame, cGameEngine_statics,
               &cGameEngineStatics::s_random,
               // drawing routines
               &cGameEngineStatics::s_graphics, &cGameEngineStatics::s_overlayTile,
-              &cGameEngineStatics::s_tileBuffer, &cGameEngineStatics::s_tileImage);
+              &cGameEngineStatics::s_tileBuffer, &cGameEngineStatics::s_tileImage,
+              // statics of the game that the engine reads
+              &cGameEngineStatics::s_gameState, &cGameEngineStatics::s_partyNames,
+              &cGameEngineStatics::s_portraitSprite, &cGameEngineStatics::s_camera,
+              &cGameEngineStatics::s_display
+              // sprite table
+              // sprite fonts and text boxes
+              // tile layers
+              // game sound control
+              // loading steps
+              );
+
+int32_t cGameEngine::gameStateWord(int32_t i) {
+    IntArray* words = s_gameState;
+    if (words == nullptr || i < 0 || i >= words->m_length) return 0;
+    return words->data()[i];
+}

@@ -17,6 +17,9 @@ class java_io_InputStream;
 class javax_microedition_lcdui_Graphics;
 class javax_microedition_lcdui_Image;
 class java_util_Random;
+class javax_microedition_lcdui_Display;
+class ASprite;
+class Object;
 
 struct cGameEngineStatics {
     // ---- data packs and typed arrays (Pack.cpp) ---------------------------------
@@ -67,6 +70,32 @@ struct cGameEngineStatics {
     int32_t s_tileColor;                            // colour of s_tileImage
     IntArray* s_tileBuffer;                         // the pixels it was made from
     javax_microedition_lcdui_Image* s_tileImage;    // 40 x 40 translucent tile
+    // ---- statics of the game that the engine reads ------------------------------
+    // The game shell and the journey own their meaning and set them; they
+    // start zero (null) until then.
+    IntArray* s_gameState;          // the 84 game-state words; null before a journey
+    ObjectArray* s_partyNames;      // String[5], by entity type - 13
+    ASprite* s_portraitSprite;      // the conversation screen's speaker bank
+    Object* s_camera;               // the scene's camera entity
+    int32_t s_musicCheckTime;       // ms since channel 0 was last started
+    int32_t s_options;              // OptionBit set
+    bool s_paused;
+    bool s_menuMoved;
+    bool s_pointerPressed;
+    bool s_pointerDragged;
+    int64_t s_frameClock;           // currentTimeMillis at the start of the frame
+    int32_t s_frameTime;            // ms since the previous frame, 0 to 1000
+    javax_microedition_lcdui_Display* s_display;
+
+    // ---- sprite table (SpriteTable.cpp) -----------------------------------------
+
+    // ---- sprite fonts and text boxes (TextBoxes.cpp) ----------------------------
+
+    // ---- tile layers (TileLayers.cpp) --------------------------------------------
+
+    // ---- game sound control (SoundControl.cpp) -----------------------------------
+
+    // ---- loading steps (LoadingSteps.cpp) ----------------------------------------
 };
 extern cGameEngineStatics cGameEngine_statics;
 
@@ -334,4 +363,46 @@ public:
     static inline int32_t& s_tileColor = cGameEngine_statics.s_tileColor;
     static inline IntArray*& s_tileBuffer = cGameEngine_statics.s_tileBuffer;
     static inline javax_microedition_lcdui_Image*& s_tileImage = cGameEngine_statics.s_tileImage;
+
+    // ---- statics of the game that the engine reads ------------------------------
+    //
+    // Game-state words the engine reads, and the option bits.
+    struct GameState {
+        static constexpr int32_t START_CHOICE = 0;
+        static constexpr int32_t PACE = 1;
+        static constexpr int32_t CHARACTER = 13;
+        static constexpr int32_t SCENE = 35;
+        static constexpr int32_t SELECTED_MEMBER = 78;
+        static constexpr int32_t COUNT = 84;
+    };
+    struct OptionBit {
+        static constexpr int32_t SOUND = 1;
+        static constexpr int32_t VIBRATION = 4;
+    };
+    // Word i of s_gameState; 0 while there is no game state or i is outside it.
+    static int32_t gameStateWord(int32_t i);
+
+    static inline IntArray*& s_gameState = cGameEngine_statics.s_gameState;
+    static inline ObjectArray*& s_partyNames = cGameEngine_statics.s_partyNames;
+    static inline ASprite*& s_portraitSprite = cGameEngine_statics.s_portraitSprite;
+    static inline Object*& s_camera = cGameEngine_statics.s_camera;
+    static inline int32_t& s_musicCheckTime = cGameEngine_statics.s_musicCheckTime;
+    static inline int32_t& s_options = cGameEngine_statics.s_options;
+    static inline bool& s_paused = cGameEngine_statics.s_paused;
+    static inline bool& s_menuMoved = cGameEngine_statics.s_menuMoved;
+    static inline bool& s_pointerPressed = cGameEngine_statics.s_pointerPressed;
+    static inline bool& s_pointerDragged = cGameEngine_statics.s_pointerDragged;
+    static inline int64_t& s_frameClock = cGameEngine_statics.s_frameClock;
+    static inline int32_t& s_frameTime = cGameEngine_statics.s_frameTime;
+    static inline javax_microedition_lcdui_Display*& s_display = cGameEngine_statics.s_display;
+
+    // ---- sprite table (SpriteTable.cpp) -----------------------------------------
+
+    // ---- sprite fonts and text boxes (TextBoxes.cpp) ----------------------------
+
+    // ---- tile layers (TileLayers.cpp) --------------------------------------------
+
+    // ---- game sound control (SoundControl.cpp) -----------------------------------
+
+    // ---- loading steps (LoadingSteps.cpp) ----------------------------------------
 };

@@ -1,0 +1,3 @@
+#include "engine/TNLibPlayer.h"
+
+void TNLibPlayer::run() {}
