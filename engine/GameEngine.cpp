@@ -1,5 +1,6 @@
 #include "engine/GameEngine.h"
 
+#include "engine/ASprite.h"
 #include "runtime/StaticClass.h"
 
 cGameEngineStatics cGameEngine_statics;
@@ -27,6 +28,7 @@ TV_STATIC_RUN(ClassId::cGame, cGameEngine_statics,
               &cGameEngineStatics::s_portraitSprite, &cGameEngineStatics::s_camera,
               &cGameEngineStatics::s_display
               // sprite table
+              , &cGameEngineStatics::s_sprites
               // sprite fonts and text boxes
               // tile layers
               // game sound control
@@ -37,4 +39,10 @@ int32_t cGameEngine::gameStateWord(int32_t i) {
     IntArray* words = s_gameState;
     if (words == nullptr || i < 0 || i >= words->m_length) return 0;
     return words->data()[i];
+}
+
+ASprite* cGameEngine::spriteAt(int32_t slot) {
+    ObjectArray* table = s_sprites;
+    if (table == nullptr || slot < 0 || slot >= table->m_length) return nullptr;
+    return static_cast<ASprite*>(table->data()[slot]);
 }

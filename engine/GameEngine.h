@@ -88,6 +88,7 @@ struct cGameEngineStatics {
     javax_microedition_lcdui_Display* s_display;
 
     // ---- sprite table (SpriteTable.cpp) -----------------------------------------
+    ObjectArray* s_sprites;  // ASprite[124]: the bank of each slot, null when empty
 
     // ---- sprite fonts and text boxes (TextBoxes.cpp) ----------------------------
 
@@ -397,6 +398,12 @@ public:
     static inline javax_microedition_lcdui_Display*& s_display = cGameEngine_statics.s_display;
 
     // ---- sprite table (SpriteTable.cpp) -----------------------------------------
+    static constexpr int32_t SPRITE_SLOT_COUNT = 124;
+    // The bank of a sprite-table slot; null when the slot is empty, the slot
+    // is outside the table or the table does not exist yet.
+    static ASprite* spriteAt(int32_t slot);
+
+    static inline ObjectArray*& s_sprites = cGameEngine_statics.s_sprites;
 
     // ---- sprite fonts and text boxes (TextBoxes.cpp) ----------------------------
 
