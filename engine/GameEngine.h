@@ -20,6 +20,7 @@ class java_util_Random;
 class javax_microedition_lcdui_Display;
 class ASprite;
 class Object;
+class TNLibPlayer;
 
 struct cGameEngineStatics {
     // ---- data packs and typed arrays (Pack.cpp) ---------------------------------
@@ -412,4 +413,11 @@ public:
     // ---- game sound control (SoundControl.cpp) -----------------------------------
 
     // ---- loading steps (LoadingSteps.cpp) ----------------------------------------
+
+    // ---- animation players (TNLibPlayer.cpp) -------------------------------------
+
+    // Binds the bank of a sprite-table slot (none for an empty slot), starts
+    // anim from frame 0 looping forever (also when the player showed it
+    // already) and moves the player to x, y.
+    static void setPlayer(TNLibPlayer* player, int32_t slot, int32_t anim, int32_t x, int32_t y);
 };
