@@ -31,6 +31,8 @@ TV_STATIC_RUN(ClassId::cGame, cGameEngine_statics,
               , &cGameEngineStatics::s_sprites
               // sprite fonts and text boxes
               // tile layers
+              , &cGameEngineStatics::s_tileMapA, &cGameEngineStatics::s_tileMapB
+              , &cGameEngineStatics::s_tileProps
               // game sound control
               // loading steps
               );

@@ -94,6 +94,9 @@ struct cGameEngineStatics {
     // ---- sprite fonts and text boxes (TextBoxes.cpp) ----------------------------
 
     // ---- tile layers (TileLayers.cpp) --------------------------------------------
+    ByteArray* s_tileMapA;   // the tile map of the loaded layer
+    ByteArray* s_tileMapB;   // its second map
+    ByteArray* s_tileProps;  // 4 bits a tile number, the even one high
 
     // ---- game sound control (SoundControl.cpp) -----------------------------------
 
@@ -409,6 +412,25 @@ public:
     // ---- sprite fonts and text boxes (TextBoxes.cpp) ----------------------------
 
     // ---- tile layers (TileLayers.cpp) --------------------------------------------
+    //
+    // Game thread only. The tile sizes are those of frame 0 of the tile bank.
+
+    // Sets up TNLibPlayer layer `layer` from the current pack: entry
+    // firstEntry is the header, the next two the maps (into s_tileMapA and
+    // s_tileMapB), propsEntry the tile properties (s_tileProps). The tables
+    // are made anew (every other layer becomes unset). The entities' scene
+    // becomes the layer's pixel size at 0, 0, and the origin scrolls to the
+    // camera. Unreadable entries leave no layer (size 0); an empty sprite
+    // slot is logged and gives tiles of size 0.
+    static void loadTileLayer(int32_t layer, int32_t firstEntry, int32_t propsEntry, int32_t spriteSlot);
+
+    // Set by the journey: the position of a camera entity in 8.8 fixed point.
+    // loadTileLayer takes 0, 0 without a camera and, logged, without a hook.
+    static inline void (*s_cameraOrigin)(Object* camera, int32_t& x, int32_t& y) = nullptr;
+
+    static inline ByteArray*& s_tileMapA = cGameEngine_statics.s_tileMapA;
+    static inline ByteArray*& s_tileMapB = cGameEngine_statics.s_tileMapB;
+    static inline ByteArray*& s_tileProps = cGameEngine_statics.s_tileProps;
 
     // ---- game sound control (SoundControl.cpp) -----------------------------------
 
