@@ -329,7 +329,9 @@ TEST_F(WorldStopTest, AllocationAndMonitorEntryAreParkPoints) {
             Watchdog dog(c.name, std::chrono::seconds(60));
             for (int i = 0; i < 100; ++i) om()->gc(GcFlags::kForced);
         }
-        EXPECT_EQ(om()->collections() - before, 100u);
+        // The allocating thread may run a collection of its own when its
+        // heap fills; every forced one still completes.
+        EXPECT_GE(om()->collections() - before, 100u);
         int64_t turns = loop.turns.load();
         EXPECT_TRUE(waitFor([&] { return loop.turns.load() > turns; }));
         loop.stop = true;
