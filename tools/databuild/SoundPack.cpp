@@ -1,6 +1,7 @@
 #include "tools/databuild/SoundPack.h"
 
 #include <algorithm>
+#include <functional>
 #include <future>
 
 #include "tools/databuild/DataBuildError.h"
