@@ -164,8 +164,9 @@ TEST_F(DemoSounds, PlayersDecodeTheScoresAndTheMusicLoopsWithoutAClick) {
 // The menu music looping through a media player, as the menus play it: the
 // sound keeps playing in one piece, is not silent, never clips, and the step
 // across each loop point is no larger than the largest step inside the tune.
-// The layer mixes in real time, so the capture covers two loop points (the
-// tune lasts 3 s); every pass plays the same prepared buffer.
+// The layer mixes in real time, so the capture covers two loop points (two
+// passes of a tune of a few seconds) rather than a minute: every pass plays
+// the same prepared buffer.
 TEST_F(DemoSounds, MenuMusicPlayedLoopingHasNoClickAtItsLoopPoints) {
     const PackSound sound = packSound(0);
     Object* player = createPlayer(sound);
