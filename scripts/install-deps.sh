@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
   libpng-dev zlib1g-dev liblzma-dev
-  libvorbisidec-dev libvorbis-dev
+  libvorbisidec-dev libvorbis-dev libogg-dev
   libcurl4-openssl-dev curl
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "tests/tools/DeviceFormats.h"
+#include "tools/databuild/ArchiveWriter.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 #include "tools/databuild/PackWriter.h"
+#include "tools/databuild/SoundPack.h"
 #include "tools/databuild/TextPackWriter.h"
 
 using namespace databuild;
@@ -96,6 +98,55 @@ TEST_F(DataTool, PrintsTextTablesAsTheirSourcesWriteThem) {
             << texts.out;
     }
     EXPECT_NE(run(onRoot("text 4 1")).out.find("\n2054 = Yes\n"), std::string::npos);
+}
+
+// The sound pack through the pack reader: every listed sound with its
+// content type and a length read from its own header; the others empty.
+TEST_F(DataTool, ListsTheSoundsWithTheirContentTypes) {
+    const SoundList list = readSoundList(kProjectData);
+    const Outcome types = run(onRoot("soundtypes"));
+    ASSERT_EQ(types.code, 0) << types.err;
+    std::string expected;
+    for (size_t i = 0; i < list.contentTypes.size(); ++i) expected += std::to_string(i) + " " + list.contentTypes[i] + "\n";
+    EXPECT_EQ(types.out, expected);
+
+    const Outcome sounds = run(onRoot("sounds"));
+    ASSERT_EQ(sounds.code, 0) << sounds.err;
+    std::istringstream lines(sounds.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "sound pack /6: 38 entries");
+    std::getline(lines, line);
+    std::vector<const ListedSound*> byId(kSoundCount, nullptr);
+    for (const ListedSound& s : list.sounds) byId[size_t(s.id)] = &s;
+    for (int id = 0; id < kSoundCount && std::getline(lines, line); ++id) {
+        std::istringstream words(line);
+        int sound = -1;
+        std::string type, content, bytes, seconds;
+        words >> sound >> type >> content >> bytes >> seconds;
+        EXPECT_EQ(sound, id) << line;
+        if (byId[size_t(id)] == nullptr) {
+            EXPECT_EQ(content, "empty") << line;
+            continue;
+        }
+        EXPECT_EQ(type, std::to_string(list.typeOf(*byId[size_t(id)]))) << line;
+        EXPECT_EQ(content, contentTypeOf(byId[size_t(id)]->format)) << line;
+        EXPECT_GT(std::atof(seconds.c_str()), 0.0) << line;
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << line;
+
+    // An archive without the content types lists nothing.
+    ArchiveWriter archive;
+    archive.add("constants.bin", generators().at("pool")(kProjectData));
+    const std::vector<uint8_t> bar = archive.build();
+    const fs::path barPath = dir.path() / "pool-only.bar";
+    std::ofstream(barPath, std::ios::binary).write(reinterpret_cast<const char*>(bar.data()), std::streamsize(bar.size()));
+    for (const char* command : {"sounds", "soundtypes"}) {
+        const Outcome missing = run("--archive '" + barPath.string() + "' " + command);
+        EXPECT_EQ(missing.code, 1) << command;
+        EXPECT_EQ(missing.out, "") << command;
+        EXPECT_NE(missing.err.find("no resource /soundtypes.bin"), std::string::npos) << missing.err;
+    }
 }
 
 TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {

@@ -15,6 +15,7 @@
 #include "tools/databuild/DataBuildError.h"
 #include "tools/databuild/JadWriter.h"
 #include "tools/databuild/PackWriter.h"
+#include "tools/databuild/SoundPack.h"
 #include "tools/databuild/SourceText.h"
 #include "tools/databuild/StringPoolWriter.h"
 
@@ -130,6 +131,8 @@ const std::map<std::string, Generator>& generators() {
     static const std::map<std::string, Generator> table = {
         {"pool", generatePool},
         {"jad", generateJad},
+        {"sounds", [](const fs::path& dataDir) { return writePack({buildSoundPack(readSoundList(dataDir), dataDir)})[0]; }},
+        {"soundtypes", [](const fs::path& dataDir) { return writeSoundTypes(readSoundList(dataDir).contentTypes); }},
     };
     return table;
 }

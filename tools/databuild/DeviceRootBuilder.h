@@ -23,8 +23,9 @@
 namespace databuild {
 
 // Generators of "generated:" sources; each reads its own sources under the
-// data folder. "pool" (strings/pool.json -> the string pool) and "jad"
-// (app.jad.json -> the application properties).
+// data folder. "pool" (strings/pool.json -> the string pool), "jad"
+// (app.jad.json -> the application properties), "sounds" (sounds/sounds.txt
+// -> the sound pack) and "soundtypes" (the sound content types, SoundPack.h).
 using Generator = std::function<std::vector<uint8_t>(const std::filesystem::path& dataDir)>;
 const std::map<std::string, Generator>& generators();
 
