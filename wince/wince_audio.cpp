@@ -247,12 +247,13 @@ int openCapture(const std::string& path) {
 
 // ---- null sink -----------------------------------------------------------------------
 
-// Pulls the mix at the device rate against the steady clock; a capture file
-// receives what it pulls. After a long stall it resumes from now rather than
-// racing to catch up.
+// Pulls the mix at the device rate against the steady clock, times the
+// clock's speed (WinceSetClock), so a sped-up headless run plays its sound
+// as fast as its frames; a capture file receives what it pulls. After a long
+// stall it resumes from now rather than racing to catch up.
 void sinkLoop(Layer* l) {
     using clock = std::chrono::steady_clock;
-    const auto period = std::chrono::microseconds(1000000 * kSinkChunkFrames / kDeviceRate);
+    const auto chunkTime = std::chrono::microseconds(1000000 * kSinkChunkFrames / kDeviceRate);
     std::vector<int16_t> chunk(kSinkChunkFrames * kDeviceChannels);
     auto next = clock::now();
     for (;;) {
@@ -271,7 +272,7 @@ void sinkLoop(Layer* l) {
                 writeCaptureSizes(l->captureFd, l->captureBytes);
             }
         }
-        next += period;
+        next += chunkTime / WinceClockSpeed();
         const auto now = clock::now();
         if (now - next > std::chrono::milliseconds(100)) next = now;
         std::unique_lock<std::mutex> lk(l->sinkMutex);
