@@ -32,6 +32,7 @@ TV_STATIC_RUN(ClassId::cGame, cGameEngine_statics,
               // sprite fonts and text boxes
               // tile layers
               // game sound control
+              , &cGameEngineStatics::s_soundTypes, &cGameEngineStatics::s_channelWatch
               // loading steps
               );
 
