@@ -6,9 +6,10 @@
 // after a colon change it: "x:fail-start" raises an Exception in start,
 // "x:error-start" an Error, "x:fail-make" makes the maker itself raise,
 // "x:tempo" and "x:midi" offer those controls, "x:gate" makes start wait
-// until the test opens the gate (three seconds at most). Every call is written to one log
-// ("a.start", "a.loop(-1)"); the player counts calls that overlap another
-// call on the same player and calls made while or after it is closed.
+// until the test opens the gate (three seconds at most). Every call is
+// written to one log ("a.start", "a.loop(-1)"); the player counts calls that
+// overlap another call on the same player and calls made while or after it
+// is closed.
 #pragma once
 
 #include <gtest/gtest.h>
