@@ -34,6 +34,7 @@ TV_STATIC_RUN(ClassId::cGame, cGameEngine_statics,
               , &cGameEngineStatics::s_tileMapA, &cGameEngineStatics::s_tileMapB
               , &cGameEngineStatics::s_tileProps
               // game sound control
+              , &cGameEngineStatics::s_soundTypes, &cGameEngineStatics::s_channelWatch
               // loading steps
               );
 

@@ -99,6 +99,13 @@ struct cGameEngineStatics {
     ByteArray* s_tileProps;  // 4 bits a tile number, the even one high
 
     // ---- game sound control (SoundControl.cpp) -----------------------------------
+    int32_t s_soundVolume;        // volume sent with every play; 100
+    int32_t s_musicOverride;      // -1, or a sound playPhaseMusic plays once instead
+    int32_t s_soundFlags;         // SOUND_FLAG_* bits
+    int64_t s_musicMoodTime;      // currentTimeMillis of the last tempo change
+    ObjectArray* s_soundTypes;    // the content-type names, byte[] each
+    ObjectArray* s_channelWatch;  // long[5][2]: the frame's watch of channels 0 to 4
+    int64_t s_nextVibrateTime;    // frame clock the next vibration must pass
 
     // ---- loading steps (LoadingSteps.cpp) ----------------------------------------
 };
@@ -433,6 +440,63 @@ public:
     static inline ByteArray*& s_tileProps = cGameEngine_statics.s_tileProps;
 
     // ---- game sound control (SoundControl.cpp) -----------------------------------
+    //
+    // The game's way to the sound engine (TNLibPlayer): the sound option, no
+    // restart of a playing sound, a quiet list sound while the pen drags,
+    // the scene music, the travel music shaped by the pace, sounds loaded
+    // from the sound pack, and vibration. Game thread only. Failures of the
+    // media layer are dropped here: the game never sees one.
+
+    static constexpr int32_t SOUND_COUNT = 38;
+    static constexpr int32_t SOUND_CHANNEL_MUSIC = 0;
+    static constexpr int32_t SOUND_CHANNEL_EFFECTS = 1;
+    // s_soundFlags: the travel music has just started while travelling; its
+    // pace tempo is still to be applied.
+    static constexpr int32_t SOUND_FLAG_PACE_TEMPO = 1;
+    static constexpr int32_t SOUND_VIBRATE_INTERVAL_MS = 200;
+
+    // Plays the sound on the channel, endlessly with loop, else once; not
+    // with the sound option off, not a sound that is not loaded (silently),
+    // never a restart of the sound the channel plays, and the list sound 17
+    // not while the pen is down or dragging unless a list moved this frame.
+    // An id outside the table is refused (logged); -1 is no sound.
+    static void playSound(int32_t channel, int32_t sound, bool loop);
+    // Posts a stop when the channel plays (also with the option off).
+    static void stopSound(int32_t channel);
+    // The music of the current scene on channel 0, looping; or the override
+    // once (which it clears).
+    static void playPhaseMusic();
+    // Applies the pace's tempo and MIDI voices to the travel music once per
+    // start while travelling, at most once a second.
+    static void updateMusicMood();
+    static void setMusicChannelVolume(int32_t channel, int32_t midiChannel, int32_t value);
+    static void setMusicTempo(int32_t channel, int32_t tempo);
+    // Sound start-up: the content types, the engine for SOUND_COUNT sounds,
+    // the volume, the watch table.
+    static void initSound();
+    // Reads the content-type table once. The pack reader (stream and
+    // position) is left as it was. A missing or short resource is logged and
+    // keeps only the complete entries read.
+    static void loadSoundTypes(String* name);
+    // The content type of a type index; "" (pool entry 14) for one outside
+    // the table.
+    static String* getSoundContentType(int32_t type);
+    // Entry sound of the pack into the engine with its entry type.
+    static void loadSoundFromPack(String* pack, int32_t sound, bool prefetch);
+    // Loads the sound from PACK_SOUNDS with prefetch unless it is loaded.
+    static void ensureSoundLoaded(int32_t sound);
+    static void reloadSound(int32_t sound);
+    // At most one vibration per 200 ms of frame clock; others are dropped.
+    static void vibrate(int32_t milliseconds);
+    static void vibrateIfEnabled(int32_t milliseconds);
+
+    static inline int32_t& s_soundVolume = cGameEngine_statics.s_soundVolume;
+    static inline int32_t& s_musicOverride = cGameEngine_statics.s_musicOverride;
+    static inline int32_t& s_soundFlags = cGameEngine_statics.s_soundFlags;
+    static inline int64_t& s_musicMoodTime = cGameEngine_statics.s_musicMoodTime;
+    static inline ObjectArray*& s_soundTypes = cGameEngine_statics.s_soundTypes;
+    static inline ObjectArray*& s_channelWatch = cGameEngine_statics.s_channelWatch;
+    static inline int64_t& s_nextVibrateTime = cGameEngine_statics.s_nextVibrateTime;
 
     // ---- loading steps (LoadingSteps.cpp) ----------------------------------------
 

@@ -25,6 +25,32 @@ struct TNLibPlayerStatics {
 extern TNLibPlayerStatics TNLibPlayer_statics;
 
 // ---- sound engine (SoundEngine.cpp) ----------------------------------------------
+class String;
+class TNLibPlayer;
+class java_io_InputStream;
+
+struct TNLibPlayerSoundStatics {
+    ObjectArray* s_channelPlayers;  // Player of each channel, null when none
+    IntArray* s_channelSound;       // sound current on each channel, -1 none
+    IntArray* s_channelPriority;    // priority of the sound started on each channel
+    IntArray* s_channelState;       // SoundChannelState of each channel
+    ObjectArray* s_soundData;       // byte[] of each sound; null unloaded or prefetched
+    IntArray* s_soundType;          // content-type index of each sound
+    ObjectArray* s_soundPlayers;    // prefetched Player of each sound, or null
+    IntArray* s_cmdQueue;           // per channel a ring of 7 records of 5 ints
+    IntArray* s_cmdHead;            // ring position of each channel's oldest record
+    IntArray* s_cmdCount;           // records queued on each channel
+    IntArray* s_cmdBuffer;          // the record last taken; word 5 the count before
+    int32_t s_soundCount;
+    bool s_soundEnabled;            // set once initSound has made the tables
+    int32_t s_volume;               // master volume 0 to 100
+    bool s_soundBusy;               // a sound step runs
+    java_lang_Thread* s_soundThread;
+    TNLibPlayer* s_soundRunnable;   // the sound thread's target
+    Object* s_soundLock;            // guards the rings and the busy flag
+    Object* s_channelLock;          // guards the channels' players (see the class)
+};
+extern TNLibPlayerSoundStatics TNLibPlayer_soundStatics;
 
 // ---- tile layers (TileLayers.cpp) -------------------------------------------------
 struct TNLibPlayerLayerStatics {
@@ -89,9 +115,138 @@ public:
     static inline int32_t& s_layerCount = TNLibPlayer_statics.s_layerCount;
 
     // ---- sound engine (SoundEngine.cpp) ----
+    //
+    // 16 channels; the game posts commands on a channel's ring of 7 records
+    // and a sound step executes every queued record of every channel, on the
+    // sound thread every 66 ms (or on a pause path). Posting and taking a
+    // record hold the sound lock, briefly: posting never waits for a player.
+    // The busy flag (tested and set under the sound lock) keeps steps from
+    // running on two threads at once. A step changes a channel's player and
+    // tables under the channel lock, which the queries that reach a player
+    // from other threads take too: a query sees the player before or after a
+    // command, never one being closed. Other table words are read atomically.
+    // Every operation but initSound does nothing (or answers -1 or false)
+    // until initSound has run.
 
-    // The sound thread's loop (Runnable slot 0).
+    // SoundCommand: command, sound, priority, volume, loop count.
+    static constexpr int32_t SOUND_CMD_NONE = 0;
+    static constexpr int32_t SOUND_CMD_PREPARE = 1;
+    static constexpr int32_t SOUND_CMD_CLOSE = 2;
+    static constexpr int32_t SOUND_CMD_PLAY = 3;
+    static constexpr int32_t SOUND_CMD_STOP = 4;
+    static constexpr int32_t SOUND_CMD_PAUSE = 5;
+    static constexpr int32_t SOUND_CMD_RESUME = 6;
+    static constexpr int32_t kRingRecords = 7;
+    static constexpr int32_t kRecordInts = 5;
+    static constexpr int32_t kRingInts = kRingRecords * kRecordInts;
+    static constexpr int32_t kSoundStepMs = 66;
+
+    struct SoundChannelState {
+        static constexpr int32_t FREE = 0;
+        static constexpr int32_t READY = 1;     // prepared, stopped or finished
+        static constexpr int32_t PLAYING = 2;   // started
+        static constexpr int32_t PAUSED = 3;
+    };
+
+    // The run target's constructor. joined at merge: the player's own
+    // default constructor replaces this declaration.
+    TNLibPlayer();
+    // Slot 5: the Runnable word for its id (the sound thread runs it).
+    void* getInterface(int32_t interfaceId) override;
+
+    // How the engine makes a player from a stream over a sound's bytes and
+    // its content type: javax_microedition_media_Manager::createPlayer
+    // unless another maker is installed (tests install recording players).
+    // Null puts the Manager back.
+    using PlayerMaker = Object* (*)(java_io_InputStream* stream, String* type);
+    static void setPlayerMaker(PlayerMaker maker);
+
+    // Makes the tables for soundCount sounds, switches the engine on with
+    // volume 100 and starts the sound thread. Once: a second call is
+    // refused (logged). No memory: logged, the engine stays off.
+    static void initSound(int32_t soundCount);
+    // Keeps the sound's bytes and content-type index; with prefetch makes,
+    // realizes and prefetches its player at once and drops the bytes. An
+    // id outside the table is refused (logged). An exception of the player
+    // stays pending (the bytes are then kept and no player is kept).
+    static void loadSound(ByteArray* data, int32_t type, int32_t sound, bool prefetch);
+    // The sound has bytes or a prefetched player.
+    static bool isSoundLoaded(int32_t sound);
+    // Queues a record, dropping the oldest of a full ring and cancelling the
+    // queued records of the same command (a PLAY or PREPARE of a more
+    // important sound, a smaller priority number, stays).
+    static void postSoundCommand(int32_t channel, int32_t command, int32_t sound, int32_t priority,
+                                 int32_t volume, int32_t loops);
+    // Takes the channel's oldest record into buffer words 0 to 4 (untouched
+    // for an empty ring); word 5 gets the count before the take.
+    static void nextSoundCommand(int32_t channel, IntArray* buffer);
+    // One sound step; returns at once while another step runs. A throwable
+    // that is not an Exception ends the step and stays pending.
+    static void updateSounds();
+    // Posts STOP on every channel; while paused runs one step at once.
+    static void stopAllSounds();
+    // Starts the sound thread object again when it has ended.
+    static void ensureSoundThread();
+
+    // Queries. -1 or false while the engine is off and for a channel
+    // outside 0 to 15.
+    static int32_t getChannelSound(int32_t channel);
+    // The channel's player is started. An exception of the player stays
+    // pending (false).
+    static bool isChannelPlaying(int32_t channel);
+    // Microseconds; -1 without a player or when the player raises (dropped).
+    static int64_t getChannelMediaTime(int32_t channel);
+    // Records the master volume; the players are not changed.
+    static void setVolume(int32_t volume);
+    // Control change 7 (channel volume) through the player's MIDI control;
+    // true when it offers one. An exception while asking stays pending.
+    static bool setMidiChannelVolume(int32_t channel, int32_t midiChannel, int32_t value);
+    // Milli-beats per minute; -1 without a tempo control or when asking
+    // raised (dropped).
+    static int32_t getTempo(int32_t channel);
+    // True when the player offers the tempo control. An exception while
+    // asking stays pending.
+    static bool setTempo(int32_t channel, int32_t tempo);
+
+    // The commands, run only inside a sound step under the channel lock.
+    static void prepareSound(int32_t channel, int32_t sound, int32_t priority);
+    static void startSound(int32_t channel, int32_t sound, int32_t priority, int32_t loops, int32_t volume);
+    static void stopChannel(int32_t channel);
+    static void pauseChannel(int32_t channel);
+    static void resumeChannel(int32_t channel);
+    static void closeChannel(int32_t channel);
+
+    // Posting shorthands: a command with -1 fields; a PLAY unless the sound
+    // is negative or the volume 0; a STOP. flushSounds: stopAllSounds.
+    static void queueCommand(int32_t channel, int32_t command);
+    static void queuePlay(int32_t channel, int32_t sound, int32_t loops, int32_t volume, int32_t priority);
+    static void queueStop(int32_t channel);
+    static void flushSounds();
+
+    // The sound thread's loop (Runnable slot 0): a step every 66 ms while
+    // s_soundThread is set. A pending Exception is dropped; any other
+    // throwable ends the thread (ensureSoundThread starts it again).
     void run() override;
+
+    static inline ObjectArray*& s_channelPlayers = TNLibPlayer_soundStatics.s_channelPlayers;
+    static inline IntArray*& s_channelSound = TNLibPlayer_soundStatics.s_channelSound;
+    static inline IntArray*& s_channelPriority = TNLibPlayer_soundStatics.s_channelPriority;
+    static inline IntArray*& s_channelState = TNLibPlayer_soundStatics.s_channelState;
+    static inline ObjectArray*& s_soundData = TNLibPlayer_soundStatics.s_soundData;
+    static inline IntArray*& s_soundType = TNLibPlayer_soundStatics.s_soundType;
+    static inline ObjectArray*& s_soundPlayers = TNLibPlayer_soundStatics.s_soundPlayers;
+    static inline IntArray*& s_cmdQueue = TNLibPlayer_soundStatics.s_cmdQueue;
+    static inline IntArray*& s_cmdHead = TNLibPlayer_soundStatics.s_cmdHead;
+    static inline IntArray*& s_cmdCount = TNLibPlayer_soundStatics.s_cmdCount;
+    static inline IntArray*& s_cmdBuffer = TNLibPlayer_soundStatics.s_cmdBuffer;
+    static inline int32_t& s_soundCount = TNLibPlayer_soundStatics.s_soundCount;
+    static inline bool& s_soundEnabled = TNLibPlayer_soundStatics.s_soundEnabled;
+    static inline int32_t& s_volume = TNLibPlayer_soundStatics.s_volume;
+    static inline bool& s_soundBusy = TNLibPlayer_soundStatics.s_soundBusy;
+    static inline java_lang_Thread*& s_soundThread = TNLibPlayer_soundStatics.s_soundThread;
+    static inline TNLibPlayer*& s_soundRunnable = TNLibPlayer_soundStatics.s_soundRunnable;
+    static inline Object*& s_soundLock = TNLibPlayer_soundStatics.s_soundLock;
+    static inline Object*& s_channelLock = TNLibPlayer_soundStatics.s_channelLock;
 
     // ---- tile layers (TileLayers.cpp) ----
     //

@@ -79,3 +79,7 @@ javax_microedition_media_control_TempoControl* tempoControlOf(Object* object) {
     return interfaceOf<javax_microedition_media_control_TempoControl>(
         object, ClassId::javax_microedition_media_control_TempoControl);
 }
+javax_microedition_media_control_MIDIControl* midiControlOf(Object* object) {
+    return interfaceOf<javax_microedition_media_control_MIDIControl>(
+        object, ClassId::javax_microedition_media_control_MIDIControl);
+}

@@ -91,6 +91,16 @@ protected:
     ~javax_microedition_media_control_TempoControl() = default;
 };
 
+// The MIDI control's short event (status byte, two data bytes). No player
+// here offers it: getControl answers null for "MIDIControl".
+class javax_microedition_media_control_MIDIControl {
+public:
+    virtual void shortMidiEvent(int32_t type, int32_t data1, int32_t data2) = 0;
+
+protected:
+    ~javax_microedition_media_control_MIDIControl() = default;
+};
+
 // The base of the three players: the interface words and their lookup.
 // Player objects carry class id 97 and hold no managed references.
 class MediaPlayer : public Object,
@@ -157,3 +167,4 @@ javax_microedition_media_Controllable* controllableOf(Object* object);
 javax_microedition_media_control_VolumeControl* volumeControlOf(Object* object);
 javax_microedition_media_control_RateControl* rateControlOf(Object* object);
 javax_microedition_media_control_TempoControl* tempoControlOf(Object* object);
+javax_microedition_media_control_MIDIControl* midiControlOf(Object* object);
