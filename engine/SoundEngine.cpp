@@ -21,14 +21,6 @@ TV_STATIC_RUN(ClassId::TNLibPlayer, TNLibPlayer_soundStatics, &TNLibPlayerSoundS
               &TNLibPlayerSoundStatics::s_soundThread, &TNLibPlayerSoundStatics::s_soundRunnable,
               &TNLibPlayerSoundStatics::s_soundLock, &TNLibPlayerSoundStatics::s_channelLock);
 
-// joined at merge: the player's own default constructor replaces this one.
-TNLibPlayer::TNLibPlayer() : Object(kClassId) {}
-
-void* TNLibPlayer::getInterface(int32_t interfaceId) {
-    if (interfaceId == ClassId::java_lang_Runnable) return static_cast<java_lang_Runnable*>(this);
-    return nullptr;
-}
-
 namespace {
 
 using P = TNLibPlayer;

@@ -148,12 +148,6 @@ public:
         static constexpr int32_t PAUSED = 3;
     };
 
-    // The run target's constructor. joined at merge: the player's own
-    // default constructor replaces this declaration.
-    TNLibPlayer();
-    // Slot 5: the Runnable word for its id (the sound thread runs it).
-    void* getInterface(int32_t interfaceId) override;
-
     // How the engine makes a player from a stream over a sound's bytes and
     // its content type: javax_microedition_media_Manager::createPlayer
     // unless another maker is installed (tests install recording players).
