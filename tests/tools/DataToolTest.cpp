@@ -18,6 +18,7 @@
 #include "tools/databuild/PackWriter.h"
 #include "tools/databuild/SoundPack.h"
 #include "tools/databuild/TextPackWriter.h"
+#include "tools/databuild/TileMapSource.h"
 
 using namespace databuild;
 namespace fs = std::filesystem;
@@ -149,6 +150,36 @@ TEST_F(DataTool, ListsTheSoundsWithTheirContentTypes) {
     }
 }
 
+// The demo tile map came through the archive and the pack reader as its
+// source draws it; the second map is all zero.
+TEST_F(DataTool, PrintsTheTileMapAsItsSourceDrawsIt) {
+    const Outcome printed = run(onRoot("tilemap 3 46"));
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    const TileSet tiles = readTileSet("maps/tileset.txt", kProjectData);
+    std::istringstream source(readText(kProjectData / "maps" / "burrow0.txt"));
+    std::vector<std::string> rows;
+    bool inRows = false;
+    for (std::string line; std::getline(source, line);) {
+        if (inRows && !line.empty() && line[0] != '#') rows.push_back(line);
+        inRows = inRows || line == "rows";
+    }
+    ASSERT_FALSE(rows.empty());
+    auto cell = [](const std::string& value, bool first) { return std::string(first ? 0 : 1, ' ') + std::string(3 - value.size(), ' ') + value; };
+    std::string map, zeros;
+    for (const std::string& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            const int tile = tiles.tileOf[int(row[i])];
+            ASSERT_GE(tile, 0) << row;
+            map += cell(tile == kNoTile ? "-" : std::to_string(tile), i == 0);
+            zeros += cell("0", i == 0);
+        }
+        map += "\n";
+        zeros += "\n";
+    }
+    EXPECT_EQ(printed.out, std::to_string(rows[0].size()) + " x " + std::to_string(rows.size()) + " tiles\ntile map (entry 47):\n" + map +
+                               "second map (entry 48):\n" + zeros);
+}
+
 TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
     struct Case {
         std::string arguments;
@@ -160,6 +191,8 @@ TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
         {onRoot("array 4 9"), 1, "pack \"4\" has no entry 9"},
         {onRoot("pack 99"), 1, "no pack \"99\""},
         {onRoot("text 4 3"), 1, "fills no text table"},
+        {onRoot("tilemap 3 49"), 1, "entry 49 holds no tile layer header"},
+        {onRoot("tilemap 3 32766"), 2, "a tile layer takes entries 32766 to 32768"},
         {onRoot("array 31 x"), 2, "\"x\" is not an entry number"},
         {onRoot("array 31"), 2, "wrong arguments"},
         {onRoot("sprites"), 2, "unknown command"},

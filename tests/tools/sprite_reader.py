@@ -6,6 +6,8 @@ builder's banks and the engine's drawing of them.
   sprite_reader.py frame PACK ENTRY FRAME OUT.png  a frame drawn to PNG
   sprite_reader.py aframe PACK ENTRY ANIM AFRAME OUT.png
   sprite_reader.py compare A.png B.png             exit 0 when equal pixel for pixel
+  sprite_reader.py font PACK                       the fonts pack as JSON: character map,
+                                                   metrics, advances and inked frames
 
 PACK is a data pack's file (entries of its first part). A frame is drawn on a
 16-bit screen: the picture is the frame's measured box, every pixel starts as
@@ -335,6 +337,92 @@ def draw(bank, frame, x, y, flags, palette=0):
     return image
 
 
+# ---- fonts: the character map and the glyph frames --------------------------
+
+def read_typed_array(data, pos=0):
+    """(array, next position) of a typed array; lists as Python lists."""
+    h = data[pos]
+    pos += 1
+    kind, width = h & 7, h >> 4
+    if h & 8:
+        n = struct.unpack_from("<H", data, pos)[0]
+        pos += 2
+    else:
+        n = data[pos]
+        pos += 1
+    out = []
+    for _ in range(n):
+        if kind >= 3:
+            element, pos = read_typed_array(data, pos)
+        elif kind == 0:
+            element = data[pos]
+            pos += 1
+        elif width == 0:
+            element = struct.unpack_from("<b", data, pos)[0]
+            pos += 1
+        elif kind == 1 or width == 1:
+            element = struct.unpack_from("<h", data, pos)[0]
+            pos += 2
+        else:
+            element = struct.unpack_from("<i", data, pos)[0]
+            pos += 4
+        out.append(element)
+    return out, pos
+
+
+class CharMap:
+    """Buckets of (character, frame) pairs: [0] the bucket count B, the first
+    pair of each bucket, then groups (bucket, count, pairs)."""
+
+    def __init__(self, values):
+        self.count = values[0]
+        self.buckets = [[(values[1 + 2 * b], values[2 + 2 * b])] for b in range(self.count)]
+        i = 1 + 2 * self.count
+        while i < len(values):
+            b, k = values[i], values[i + 1]
+            self.buckets[b] += [(values[i + 2 + 2 * j], values[i + 3 + 2 * j]) for j in range(k)]
+            i += 2 + 2 * k
+
+    def frame(self, c):
+        for char, frame in self.buckets[c % self.count]:
+            if char == c:
+                return frame
+        return 1
+
+
+def advance(bank, frame):
+    return bank["frames"][frame]["modules"][0]["x"]
+
+
+def inked(bank, frame):
+    """True when a module of the frame other than its advance mark shows a pixel."""
+    for fm in bank["frames"][frame]["modules"][1:]:
+        pixels = bank["pixels"][fm["module"]]
+        if pixels is not None and any(c >> 24 for c in argb_pixels(bank, fm["module"], 0)):
+            return True
+    return False
+
+
+def font_summary(pack):
+    charmap = CharMap(read_typed_array(pack_entry(pack, 0))[0])
+    chars = sorted({c for bucket in charmap.buckets for c, _ in bucket})
+    fonts = []
+    for entry in (1, 2, 3):
+        bank = read_bank(pack_entry(pack, entry))
+        metrics = [fm["y"] for fm in bank["frames"][0]["modules"][:3]]
+        frames = range(len(bank["frames"]))
+        fonts.append({
+            "top": -metrics[0], "line_height": metrics[1] - metrics[0], "spacing": metrics[2] - metrics[1],
+            "palettes": len(bank["palettes"]), "frames": len(bank["frames"]),
+            "space_width": advance(bank, charmap.frame(32)),
+            "advances": [advance(bank, f) for f in frames],
+            "inked": [inked(bank, f) for f in frames],
+            "ink_boxes": [[fm["x"], fm["y"], bank["modules"][fm["module"]]["width"], bank["modules"][fm["module"]]["height"]]
+                          for f in frames[1:] for fm in bank["frames"][f]["modules"][1:]],
+        })
+    return {"chars": {str(c): charmap.frame(c) for c in chars}, "missing": charmap.frame(0x4E00), "fonts": fonts}
+
+
 def dump(bank):
     out = {k: bank[k] for k in ("modules", "frames", "animations", "palettes")}
     out["pixels"] = [None if p is None else [argb_pixels(bank, m, pal) for pal in range(len(bank["palettes"]))]
@@ -353,6 +441,8 @@ def main(argv):
             bank = read_bank(pack_entry(argv[1], int(argv[2])))
             frame, x, y, flags = aframe_place(bank, int(argv[3]), int(argv[4]))
             draw(bank, frame, x, y, flags).save(argv[5])
+        elif len(argv) == 2 and argv[0] == "font":
+            print(json.dumps(font_summary(argv[1])))
         elif len(argv) == 3 and argv[0] == "compare":
             a, b = (Image.open(p).convert("RGBA") for p in argv[1:])
             if a.size != b.size:

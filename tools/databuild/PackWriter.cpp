@@ -5,10 +5,13 @@
 
 #include "engine/PackFormat.h"
 #include "tools/databuild/DataBuildError.h"
+#include "tools/databuild/FontSource.h"
 #include "tools/databuild/LittleEndianWriter.h"
+#include "tools/databuild/ModuleMapSource.h"
 #include "tools/databuild/SourceText.h"
 #include "tools/databuild/SpriteSource.h"
 #include "tools/databuild/TextPackWriter.h"
+#include "tools/databuild/TileMapSource.h"
 #include "tools/databuild/TypedArrayWriter.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +27,20 @@ std::string upperAscii(std::string s) {
         if (c >= 'a' && c <= 'z') c = char(c - 32);
     }
     return s;
+}
+
+// Kinds of the fonts and locations packs: "fonts" fills four entries (the
+// character map and the three fonts), "tilelayer" three (header, map, second
+// map), "tileprops" and "modulemap" one.
+bool isLocationOrFontKind(std::string_view kind) {
+    return kind == "fonts" || kind == "tilelayer" || kind == "tileprops" || kind == "modulemap";
+}
+
+std::vector<std::vector<uint8_t>> locationOrFontPayloads(std::string_view kind, const std::string& path, const fs::path& dataDir) {
+    if (kind == "fonts") return fontPackEntries(readFontSource(path, dataDir));
+    if (kind == "tilelayer") return readTileLayer(path, dataDir);
+    if (kind == "tileprops") return {tilePropertyEntry(readTileSet(path, dataDir))};
+    return {readModuleMap(path, dataDir)};
 }
 
 // The entry's bytes in the part: type byte and payload, packed when asked.
@@ -112,23 +129,35 @@ std::vector<PackPart> readPackSource(const std::string& relative, const PackSour
             parts.emplace_back();
             continue;
         }
-        int64_t number = 0;
+        int64_t number = 0, last = 0;
         bool hex = false;
-        if (!parseInteger(words[0], number, hex) || hex) throwAt(file, line.number, "expected an entry number or \"part\"");
+        const size_t dash = words[0].find('-', 1);  // "<n>-<m> empty": a run of empty entries
+        if (!parseInteger(words[0].substr(0, dash), number, hex) || hex) throwAt(file, line.number, "expected an entry number or \"part\"");
+        if (dash != std::string_view::npos && (!parseInteger(words[0].substr(dash + 1), last, hex) || hex || last < number)) {
+            throwAt(file, line.number, "expected a range <n>-<m> of entries, n up to m");
+        }
         if (number != next) throwAt(file, line.number, "entry " + std::to_string(number) + " where entry " + std::to_string(next) + " comes next");
         if (next == pf::kMaxEntries) throwAt(file, line.number, "more than " + std::to_string(pf::kMaxEntries) + " entries");
         if (words.size() < 2) throwAt(file, line.number, "entry without a kind");
 
         const std::string_view kind = words[1];
+        if (dash != std::string_view::npos) {
+            if (kind != "empty" || words.size() > 2) throwAt(file, line.number, "a range of entries is only for \"empty\"");
+            if (last >= pf::kMaxEntries) throwAt(file, line.number, "more than " + std::to_string(pf::kMaxEntries) + " entries");
+            parts.back().resize(parts.back().size() + size_t(last - number + 1));
+            next = int(last) + 1;
+            continue;
+        }
         PackEntry entry;
         entry.empty = kind == "empty";
         size_t options = 2;
-        const bool withPath = kind == "file" || kind == "array" || kind == "text" || kind == "sprite";
+        const bool withPath = kind == "file" || kind == "array" || kind == "text" || kind == "sprite" || isLocationOrFontKind(kind);
         if (withPath) {
             if (words.size() < 3) throwAt(file, line.number, std::string(kind) + " needs a path");
             options = 3;
         } else if (kind != "empty" && kind != "cosine") {
-            throwAt(file, line.number, "unknown kind \"" + std::string(kind) + "\" (empty, file, array, text, sprite or cosine)");
+            throwAt(file, line.number, "unknown kind \"" + std::string(kind) +
+                                           "\" (empty, file, array, text, sprite, cosine, fonts, modulemap, tilelayer or tileprops)");
         }
         for (size_t i = options; i < words.size(); ++i) {
             if (entry.empty) throwAt(file, line.number, "an empty entry takes no options");
@@ -149,8 +178,16 @@ std::vector<PackPart> readPackSource(const std::string& relative, const PackSour
                                            std::to_string(pf::kMaxStoredType) + ")");
         }
 
+        std::vector<std::vector<uint8_t>> payloads;  // of the entries after this one, for kinds that fill several
         try {
-            if (kind == "sprite") {
+            if (isLocationOrFontKind(kind)) {
+                payloads = locationOrFontPayloads(kind, std::string(words[2]), context.dataDir);
+                entry.payload = std::move(payloads.front());
+                payloads.erase(payloads.begin());
+                if (next + int64_t(payloads.size()) >= pf::kMaxEntries) {
+                    throw DataBuildError("more than " + std::to_string(pf::kMaxEntries) + " entries");
+                }
+            } else if (kind == "sprite") {
                 const SpriteSource sprite = readSpriteSource(std::string(words[2]), context.dataDir);
                 entry.payload = writeSpriteBank(sprite.bank, sprite.encoding);
             } else if (withPath) {
@@ -179,8 +216,13 @@ std::vector<PackPart> readPackSource(const std::string& relative, const PackSour
         } catch (const DataBuildError& e) {
             throwAt(file, line.number, e.what());
         }
-        parts.back().push_back(std::move(entry));
+        parts.back().push_back(entry);
         ++next;
+        for (std::vector<uint8_t>& payload : payloads) {
+            entry.payload = std::move(payload);
+            parts.back().push_back(entry);
+            ++next;
+        }
     }
     if (parts.back().empty() && parts.size() > 1) {
         throw DataBuildError(file + ": the last part has no entries");

@@ -10,8 +10,16 @@
 //   <n> text <path>    [type <t>] [packed]   a text source filling table n
 //   <n> sprite <path>  [type <t>] [packed]   a sprite bank source (.json, SpriteSource.h)
 //   <n> cosine         [type <t>] [packed]   the 8.8 cosine table
+//   <n> fonts <path>     [type <t>] [packed] entries n to n + 3: the character
+//                                            map and three fonts (FontSource.h)
+//   <n> tilelayer <path> [type <t>] [packed] entries n to n + 2: a tile layer's
+//                                            header, map and second map (TileMapSource.h)
+//   <n> tileprops <path> [type <t>] [packed] a tile set's properties
+//   <n> modulemap <path> [type <t>] [packed] a module-mapping set (ModuleMapSource.h)
+//   <n>-<m> empty                        entries n to m, empty
 // Paths are relative to the data folder. The type is 0 to 126 for a stored
-// entry and 0 to 128 for a packed one (0 by default).
+// entry and 0 to 128 for a packed one (0 by default); a line that fills
+// several entries gives each the same type and packing.
 #pragma once
 
 #include <cstdint>
