@@ -28,7 +28,9 @@ TV_STATIC_RUN(ClassId::cGame, cGameEngine_statics,
               &cGameEngineStatics::s_portraitSprite, &cGameEngineStatics::s_camera,
               &cGameEngineStatics::s_display
               // sprite table
-              , &cGameEngineStatics::s_sprites
+              , &cGameEngineStatics::s_sprites, &cGameEngineStatics::s_spriteState,
+              &cGameEngineStatics::s_spritePalettes, &cGameEngineStatics::s_fonts,
+              &cGameEngineStatics::s_fontCharMap
               // sprite fonts and text boxes
               // tile layers
               // game sound control

@@ -88,9 +88,14 @@ struct cGameEngineStatics {
     javax_microedition_lcdui_Display* s_display;
 
     // ---- sprite table (SpriteTable.cpp) -----------------------------------------
-    ObjectArray* s_sprites;  // ASprite[124]: the bank of each slot, null when empty
+    ObjectArray* s_sprites;        // ASprite[124]: the bank of each slot, null when empty
+    ByteArray* s_spriteState;      // per slot: request bits, SPRITE_LOADED, SPRITE_PENDING
+    ByteArray* s_spritePalettes;   // per slot: palettes asked for << 4 | palettes made ready
+    int32_t s_spriteLoading;       // slot of the running batch; -1 when idle
+    ObjectArray* s_fonts;          // ASprite[3]
+    Array* s_fontCharMap;          // the fonts' character map (short[]), as read
 
-    // ---- sprite fonts and text boxes (TextBoxes.cpp) ----------------------------
+    // ---- sprite fonts and text boxes (ASpriteFont.cpp, TextBoxes.cpp) -----------
 
     // ---- tile layers (TileLayers.cpp) --------------------------------------------
 
@@ -398,14 +403,64 @@ public:
     static inline javax_microedition_lcdui_Display*& s_display = cGameEngine_statics.s_display;
 
     // ---- sprite table (SpriteTable.cpp) -----------------------------------------
+    //
+    // Slot n holds the bank of entry n of the sprite pack. Screens post
+    // requests; processSpriteRequests carries out those of every slot in one
+    // batch and then refills the module-mapping sets of five banks. Game
+    // thread only. Slots outside the table and request values that would
+    // spoil the state bits are refused (logged).
     static constexpr int32_t SPRITE_SLOT_COUNT = 124;
+    static constexpr int32_t SPRITE_REQ_LOAD = 1;
+    static constexpr int32_t SPRITE_REQ_UNLOAD = 2;
+    static constexpr int32_t SPRITE_REQ_MASK = 3;
+    static constexpr int32_t SPRITE_LOADED = 0x04;
+    static constexpr int32_t SPRITE_PENDING = 0x80;  // requested since last emptied
+    static constexpr int32_t SPRITE_DIGITS = 14;
+    static constexpr int32_t SPRITE_UI = 19;
+    static constexpr int32_t SPRITE_COMMON = 53;
+    static constexpr int32_t SPRITE_PALETTES = 4;  // palettes a request can name
+    static constexpr int32_t FONT_COUNT = 3;
+    static constexpr int32_t CACHE_SPRITES = 0;    // global image-cache slot of the banks
+    static constexpr int32_t CACHE_FONTS = 1;
+    static constexpr int32_t CACHE_SPRITES_SIZE = 300;
+    static constexpr int32_t CACHE_FONTS_SIZE = 100;
+
     // The bank of a sprite-table slot; null when the slot is empty, the slot
     // is outside the table or the table does not exist yet.
     static ASprite* spriteAt(int32_t slot);
+    // The engine's part of the game's set-up (cGame.init): an empty table of
+    // 124 slots, three font slots, the idle batch marker and the two global
+    // module-image cache slots (300 entries for the banks, 100 for the fonts).
+    static void initSpriteTable();
+    // Posts a request (1 load, 2 unload) for the next batch; mask: palettes
+    // 0 to 3 (bits 0-3). flags is not used. A load of a slot loaded with every
+    // palette of the mask and an unload of a slot that is not loaded change
+    // nothing; requests 0 and 3 are stored and ignored by the batch.
+    static void requestSprite(int32_t slot, int32_t request, int32_t flags, int32_t mask);
+    // Carries out the requests of all slots from the sprite pack, then fills
+    // the module-mapping sets from the module-maps pack; ends with
+    // s_spriteLoading -1.
+    static void processSpriteRequests();
+    // Carries out one slot's request from the current pack (the caller has
+    // opened the sprite pack).
+    static void processSpriteSlot(int32_t slot);
+    // Unload requests for every slot but SPRITE_UI and SPRITE_COMMON, and the
+    // portrait bank released.
+    static void unloadAllSprites();
+    // Frees a bank held outside the table; answers null for the caller to store.
+    static ASprite* releaseSprite(ASprite* sprite);
+    // The character map and the three fonts from the fonts pack, every
+    // palette's images built at once.
+    static void loadFonts();
 
     static inline ObjectArray*& s_sprites = cGameEngine_statics.s_sprites;
+    static inline ByteArray*& s_spriteState = cGameEngine_statics.s_spriteState;
+    static inline ByteArray*& s_spritePalettes = cGameEngine_statics.s_spritePalettes;
+    static inline int32_t& s_spriteLoading = cGameEngine_statics.s_spriteLoading;
+    static inline ObjectArray*& s_fonts = cGameEngine_statics.s_fonts;
+    static inline Array*& s_fontCharMap = cGameEngine_statics.s_fontCharMap;
 
-    // ---- sprite fonts and text boxes (TextBoxes.cpp) ----------------------------
+    // ---- sprite fonts and text boxes (ASpriteFont.cpp, TextBoxes.cpp) -----------
 
     // ---- tile layers (TileLayers.cpp) --------------------------------------------
 
