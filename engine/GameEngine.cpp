@@ -32,6 +32,8 @@ TV_STATIC_RUN(ClassId::cGame, cGameEngine_statics,
               &cGameEngineStatics::s_spritePalettes, &cGameEngineStatics::s_fonts,
               &cGameEngineStatics::s_fontCharMap
               // sprite fonts and text boxes
+              , &cGameEngineStatics::s_textBoxes, &cGameEngineStatics::s_textBoxLines,
+              &cGameEngineStatics::s_textBoxTexts, &cGameEngineStatics::s_formatBuffer
               // tile layers
               // game sound control
               // loading steps

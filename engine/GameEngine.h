@@ -96,6 +96,10 @@ struct cGameEngineStatics {
     Array* s_fontCharMap;          // the fonts' character map (short[]), as read
 
     // ---- sprite fonts and text boxes (ASpriteFont.cpp, TextBoxes.cpp) -----------
+    ObjectArray* s_textBoxes;      // int[11] per slot: the TextBox records
+    ObjectArray* s_textBoxLines;   // short[] per slot: its own line table
+    ObjectArray* s_textBoxTexts;   // String per slot, parameters expanded; null = free
+    String* s_formatBuffer;        // the last text formatText built
 
     // ---- tile layers (TileLayers.cpp) --------------------------------------------
 
@@ -461,6 +465,66 @@ public:
     static inline Array*& s_fontCharMap = cGameEngine_statics.s_fontCharMap;
 
     // ---- sprite fonts and text boxes (ASpriteFont.cpp, TextBoxes.cpp) -----------
+    //
+    // Ten text-box slots, each a text with its parameters expanded and wrapped
+    // for its box. Game thread only. Slots outside 0 to 9, fonts outside 0 to
+    // 2 and missing tables are ignored by every operation.
+    static constexpr int32_t TEXT_BOX_COUNT = 10;
+    static constexpr int32_t TEXT_BOX_WORDS = 11;
+    struct TextBox {
+        static constexpr int32_t TEXT_ID = 0;
+        static constexpr int32_t X = 1;  // centre of the box
+        static constexpr int32_t Y = 2;
+        static constexpr int32_t WIDTH = 3;
+        static constexpr int32_t HEIGHT = 4;
+        static constexpr int32_t FONT = 6;
+        static constexpr int32_t FIRST_LINE = 7;  // -1 hides the box
+        static constexpr int32_t PAGE_LINES = 8;
+        static constexpr int32_t LENGTH = 9;
+        static constexpr int32_t REVEALED = 10;   // -1: no reveal
+    };
+    static constexpr int32_t STR_EMPTY = 14;
+    static constexpr int32_t STR_VERSION_PROPERTY = 177;  // the property %v shows
+
+    // The font's palette selected, then the text drawn on s_graphics with the
+    // palette kept, so the font ends on that palette.
+    static void drawFontString(int32_t font, int32_t palette, String* text, int32_t x, int32_t y, int32_t anchor);
+    // Digits and 'X' from the digits bank (frame c - 47, 'X' 11, plus 12 x
+    // set), each character one frame-1 width plus 1 further; other
+    // characters take their step and draw nothing. Anchor bits: 1 centres,
+    // else 8 ends at x, else x is the left edge.
+    static void drawNumber(int32_t set, String* digits, int32_t x, int32_t y, int32_t anchor);
+    static void drawNumberAt(String* digits, int32_t x, int32_t y);
+
+    // Makes the three slot tables with ten empty records (the game's class
+    // initialiser calls it; the slot operations make them when missing).
+    static void initTextBoxes();
+    // The lowest free slot, -1 when all ten are in use.
+    static int32_t allocTextBox();
+    static void freeTextBox(int32_t slot);
+    // A new record for the text id, then layoutTextBox of its text without
+    // (setTextBox) or with (setTextBoxEx) the typewriter reveal.
+    static void setTextBox(int32_t slot, int32_t textId, int32_t x, int32_t y, int32_t width, int32_t height,
+                           int32_t font, int32_t palette);
+    static void setTextBoxEx(int32_t slot, int32_t textId, int32_t x, int32_t y, int32_t width, int32_t height,
+                             int32_t font, int32_t palette, bool reveal);
+    // Stores the text (null counts as empty), expands its parameters and
+    // wraps it with the font on the palette; height -1 takes every line.
+    static void layoutTextBox(int32_t slot, String* text, int32_t x, int32_t y, int32_t width, int32_t height,
+                              int32_t font, int32_t palette, bool reveal);
+    // A text that starts with '%' loses that '%' and has its codes replaced:
+    // %v the version property, %0 the selected member's name (empty when
+    // none is selected), %1 to %5 the party names; '%' with any other
+    // character, or at the end, is dropped.
+    static void formatText(int32_t slot);
+    // Draws the slot's visible page on s_graphics: (dx, dy) moves the box,
+    // the anchor names the box edge the lines align to.
+    static void paintTextBox(int32_t slot, int32_t palette, int32_t dx, int32_t dy, int32_t anchor);
+
+    static inline ObjectArray*& s_textBoxes = cGameEngine_statics.s_textBoxes;
+    static inline ObjectArray*& s_textBoxLines = cGameEngine_statics.s_textBoxLines;
+    static inline ObjectArray*& s_textBoxTexts = cGameEngine_statics.s_textBoxTexts;
+    static inline String*& s_formatBuffer = cGameEngine_statics.s_formatBuffer;
 
     // ---- tile layers (TileLayers.cpp) --------------------------------------------
 

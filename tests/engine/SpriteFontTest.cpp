@@ -261,4 +261,61 @@ TEST_F(SpriteFontTest, DrawPageRevealPalettesAndAnchors) {
     EXPECT_FALSE(font->underline);
 }
 
+TEST_F(SpriteFontTest, DrawNumberDigitsAndAnchorBits) {
+    // Digits bank: frame f is a block 3 wide and f + 1 high.
+    databuild::SpriteBank bank;
+    for (int f = 0; f < 24; ++f) {
+        bank.modules.push_back({3, f + 1, 0, 0, std::vector<uint8_t>(size_t(3 * (f + 1)), 1)});
+        bank.frames.push_back({{{f, 0, 0, 0}}});
+    }
+    bank.palettes = {{0x00FF00FF, 0xFFFFFFFF}};
+    G::initSpriteTable();
+    ASprite* digits = newObject<ASprite>();
+    digits->load(byteArrayOf(databuild::writeSpriteBank(bank, databuild::robustEncoding(bank))), 0, 0xFFFFFF, true);
+    G::s_sprites->data()[G::SPRITE_DIGITS] = digits;
+    struct Case {
+        int32_t set;
+        const char* digits;
+        int32_t anchor, left;
+        std::vector<int32_t> frames;  // per character, -1 for none
+    };
+    const Case cases[] = {
+        {0, "12X", 4, 40, {2, 3, 11}},   {0, "12X", 1, 34, {2, 3, 11}},  {0, "12X", 8, 28, {2, 3, 11}},
+        {0, "12X", 6, 40, {2, 3, 11}},   {0, "12X", 10, 28, {2, 3, 11}}, {0, "12X", 17, 34, {2, 3, 11}},
+        {1, "0X9", 4, 40, {13, 23, 22}}, {0, "-5.", 4, 40, {-1, 6, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.digits << " anchor " << c.anchor);
+        Image* image = Image::createImage(80, 30);
+        G::s_graphics = newObject<Graphics>(image);
+        G::drawNumber(c.set, str(c.digits), 40, 2, c.anchor);
+        int32_t lit = 0;
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            const int32_t x = c.left + 4 * int32_t(i);
+            int32_t height = 0;
+            for (int32_t y = 0; y < 30; ++y) height += pixel(image, x + 1, y) != 0;
+            EXPECT_EQ(height, c.frames[i] + 1) << i;
+            lit += c.frames[i] < 0 ? 0 : 3 * (c.frames[i] + 1);
+        }
+        EXPECT_EQ(countNot(image, 0), lit);
+    }
+    Image* image = Image::createImage(80, 30);
+    G::s_graphics = newObject<Graphics>(image);
+    G::drawNumberAt(str("7"), 40, 2);  // centred, set 0
+    EXPECT_EQ(pixel(image, 39, 2 + 7), 0xFFFF);
+    EXPECT_EQ(countNot(image, 0), 3 * 9);
+}
+
+TEST_F(SpriteFontTest, DrawFontStringEndsOnItsPalette) {
+    G::initSpriteTable();
+    G::s_fonts->data()[1] = font;
+    Image* image = Image::createImage(40, 20);
+    G::s_graphics = newObject<Graphics>(image);
+    G::drawFontString(1, 2, str("a\\1b"), 1, 1, 0);
+    EXPECT_EQ(trimmed(rowText(image, 4)), ".gg.rrr");
+    EXPECT_EQ(font->currentPalette, 2);
+    for (int32_t missing : {-1, 0, 3}) G::drawFontString(missing, 0, str("abc"), 1, 10, 0);
+    EXPECT_EQ(trimmed(rowText(image, 13)), "");
+}
+
 }  // namespace
