@@ -1,0 +1,71 @@
+// The engine's test screen run headless on the demo data: its screenshot is
+// compared pixel for pixel with the expected picture. On a difference the
+// screenshot is kept for a look.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/databuild/DeviceRootBuilder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+bool readPng(const fs::path& path, Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(EngineScreen, FontsTextBoxAndPlayerLookAsExpected) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("tv-engine-screen-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    databuild::DeviceRootBuilder(TV_DATA_DIR, dir / "root").build();
+    std::ofstream(dir / "script.txt") << "frame 15 screenshot shot.png\nframe 16 close\n";
+    const std::string command = "cd '" + dir.string() + "' && timeout 120 '" ENGINE_TEST_APP "' --headless --root '" +
+                                (dir / "root").string() + "' --script script.txt > out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(dir / "out.txt");
+
+    Picture shot, expected;
+    ASSERT_TRUE(readPng(dir / "shot.png", shot)) << readText(dir / "out.txt");
+    ASSERT_TRUE(readPng(fs::path(TV_EXPECTED_DIR) / "engine_screen.png", expected));
+    ASSERT_EQ(shot.width, expected.width);
+    ASSERT_EQ(shot.height, expected.height);
+    size_t differing = 0;
+    for (size_t i = 0; i < shot.rgb.size(); i += 3)
+        if (shot.rgb[i] != expected.rgb[i] || shot.rgb[i + 1] != expected.rgb[i + 1] ||
+            shot.rgb[i + 2] != expected.rgb[i + 2])
+            ++differing;
+    EXPECT_EQ(differing, 0u) << "the screenshot is kept at " << (dir / "shot.png");
+    if (differing == 0) fs::remove_all(dir);
+}
+
+}  // namespace
