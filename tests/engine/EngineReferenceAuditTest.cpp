@@ -3,6 +3,7 @@
 // fresh probe it survives a collection, and once cleared the probe dies.
 //
 // Adding a slot is one line in kAudited.
+#include "engine/ASprite.h"
 #include "engine/GameEngine.h"
 #include "engine/TNLibPlayer.h"
 #include "tests/runtime/RuntimeFixture.h"
@@ -12,6 +13,39 @@ namespace {
 
 const reference_audit::Slot kAudited[] = {
     TV_AUDIT_FIELD(TNLibPlayer, sprite, newObject<TNLibPlayer>()),
+    TV_AUDIT_FIELD(ASprite, charMapBuckets, newObject<ASprite>()),
+    TV_AUDIT_STATIC("ASprite.s_wrapBuffer", ASprite_textStatics.s_wrapBuffer),
+    TV_AUDIT_STATIC("cGame.s_sprites", cGameEngine_statics.s_sprites),
+    TV_AUDIT_STATIC("cGame.s_spriteState", cGameEngine_statics.s_spriteState),
+    TV_AUDIT_STATIC("cGame.s_spritePalettes", cGameEngine_statics.s_spritePalettes),
+    TV_AUDIT_STATIC("cGame.s_fonts", cGameEngine_statics.s_fonts),
+    TV_AUDIT_STATIC("cGame.s_fontCharMap", cGameEngine_statics.s_fontCharMap),
+    TV_AUDIT_STATIC("cGame.s_textBoxes", cGameEngine_statics.s_textBoxes),
+    TV_AUDIT_STATIC("cGame.s_textBoxLines", cGameEngine_statics.s_textBoxLines),
+    TV_AUDIT_STATIC("cGame.s_textBoxTexts", cGameEngine_statics.s_textBoxTexts),
+    TV_AUDIT_STATIC("cGame.s_formatBuffer", cGameEngine_statics.s_formatBuffer),
+    TV_AUDIT_STATIC("cGame.s_soundTypes", cGameEngine_statics.s_soundTypes),
+    TV_AUDIT_STATIC("cGame.s_channelWatch", cGameEngine_statics.s_channelWatch),
+    TV_AUDIT_STATIC("cGame.s_gameState", cGameEngine_statics.s_gameState),
+    TV_AUDIT_STATIC("cGame.s_partyNames", cGameEngine_statics.s_partyNames),
+    TV_AUDIT_STATIC("cGame.s_portraitSprite", cGameEngine_statics.s_portraitSprite),
+    TV_AUDIT_STATIC("cGame.s_camera", cGameEngine_statics.s_camera),
+    TV_AUDIT_STATIC("cGame.s_display", cGameEngine_statics.s_display),
+    TV_AUDIT_STATIC("TNLibPlayer.s_channelPlayers", TNLibPlayer_soundStatics.s_channelPlayers),
+    TV_AUDIT_STATIC("TNLibPlayer.s_channelSound", TNLibPlayer_soundStatics.s_channelSound),
+    TV_AUDIT_STATIC("TNLibPlayer.s_channelPriority", TNLibPlayer_soundStatics.s_channelPriority),
+    TV_AUDIT_STATIC("TNLibPlayer.s_channelState", TNLibPlayer_soundStatics.s_channelState),
+    TV_AUDIT_STATIC("TNLibPlayer.s_soundData", TNLibPlayer_soundStatics.s_soundData),
+    TV_AUDIT_STATIC("TNLibPlayer.s_soundType", TNLibPlayer_soundStatics.s_soundType),
+    TV_AUDIT_STATIC("TNLibPlayer.s_soundPlayers", TNLibPlayer_soundStatics.s_soundPlayers),
+    TV_AUDIT_STATIC("TNLibPlayer.s_cmdQueue", TNLibPlayer_soundStatics.s_cmdQueue),
+    TV_AUDIT_STATIC("TNLibPlayer.s_cmdHead", TNLibPlayer_soundStatics.s_cmdHead),
+    TV_AUDIT_STATIC("TNLibPlayer.s_cmdCount", TNLibPlayer_soundStatics.s_cmdCount),
+    TV_AUDIT_STATIC("TNLibPlayer.s_cmdBuffer", TNLibPlayer_soundStatics.s_cmdBuffer),
+    TV_AUDIT_STATIC("TNLibPlayer.s_soundThread", TNLibPlayer_soundStatics.s_soundThread),
+    TV_AUDIT_STATIC("TNLibPlayer.s_soundRunnable", TNLibPlayer_soundStatics.s_soundRunnable),
+    TV_AUDIT_STATIC("TNLibPlayer.s_soundLock", TNLibPlayer_soundStatics.s_soundLock),
+    TV_AUDIT_STATIC("TNLibPlayer.s_channelLock", TNLibPlayer_soundStatics.s_channelLock),
     TV_AUDIT_STATIC("TNLibPlayer.s_layerView", TNLibPlayer_layers.s_layerView),
     TV_AUDIT_STATIC("TNLibPlayer.s_layerParams", TNLibPlayer_layers.s_layerParams),
     TV_AUDIT_STATIC("TNLibPlayer.s_layerMaps", TNLibPlayer_layers.s_layerMaps),
