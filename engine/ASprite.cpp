@@ -14,6 +14,7 @@ void ASprite::clinit() {
     s_gcOnLoad = 1;
     s_rectScratch = newIntArray(4);
     s_measureOnly = 0;
+    initTextStatics();
 }
 namespace {
 void ASprite_clinit() { ASprite::clinit(); }

@@ -5,7 +5,8 @@
 //
 // Sources: loading in ASpriteLoad.cpp, palettes, decoding and image caches in
 // ASpriteImages.cpp, geometry in ASpriteGeometry.cpp, the paint walk in
-// ASpritePaint.cpp, off-screen rendering and transforms in ASpriteRGB.cpp.
+// ASpritePaint.cpp, off-screen rendering and transforms in ASpriteRGB.cpp,
+// fonts and text layout in ASpriteFont.cpp.
 //
 // Everything runs on the game thread; the class statics are shared by every
 // bank without locks. Indexes that come from data are range-checked where
@@ -43,6 +44,18 @@ struct ASpriteStatics {
 };
 extern ASpriteStatics ASprite_statics;
 
+// The text statics shared by every font (ASpriteFont.cpp).
+struct ASpriteTextStatics {
+    int32_t s_textWidth;       // size of the last text measured
+    int32_t s_textHeight;
+    int32_t s_subStart;        // character range to measure and draw; -1: from the start
+    int32_t s_subEnd;          // -1: to the end
+    int32_t s_drawLimit;       // drawString stops at this index when 0 or more
+    int32_t s_savedPalette;    // the palette escape 1, 255 and the keep flag return to
+    ShortArray* s_wrapBuffer;  // wrapText's line table, made on first use
+};
+extern ASpriteTextStatics ASprite_textStatics;
+
 class ASprite : public Object {
 public:
     static constexpr uint16_t kClassId = ClassId::ASprite;
@@ -56,7 +69,7 @@ public:
                         frameModuleCounts, frameFirstModule, frameRects, fmModules, fmFlags, fmX, fmY,
                         animFrameCounts, animFirstFrame, aframeFrames, aframeTimes, aframeX, aframeY,
                         aframeFlags, moduleMappings, imageData, moduleDataOffsets, palettes, imageCache,
-                        moduleTypes, moduleColors)
+                        moduleTypes, moduleColors, charMapBuckets)
 
     // Slot 6: currentPalette = n when 0 <= n < paletteCount.
     virtual void setCurrentPalette(int32_t n);
@@ -132,6 +145,58 @@ public:
     // module of the bank or the set does not exist.
     int32_t mapModule(int32_t module) const;
 
+    // ---- fonts and text layout (ASpriteFont.cpp) ----
+    //
+    // A font is a bank with a character map: frame 0 is the metrics frame
+    // (the y of its frame-modules 0, 1, 2: top, bottom of the line box, line
+    // spacing), frame 1 the glyph of a missing character, and the advance of
+    // a glyph is the x of its frame-module 0. Texts carry escapes: backslash
+    // and '_' or '^' toggle underline or bold, backslash and a digit select a
+    // palette, 1 and p select palette p (255: back to s_savedPalette), 2 and
+    // f draw frame f as a glyph, 10 breaks the line. A frame beyond the bank
+    // draws nothing and takes no room.
+    static constexpr int32_t kWrapBufferSize = 100;  // 33 lines; grown for longer texts
+    static constexpr int32_t kStyleBold = 0x1000;
+    static constexpr int32_t kStyleUnderline = 0x2000;
+    static constexpr int32_t kStylePaletteMask = 0xFFF;
+
+    // map: [0] bucket count B, B first pairs (character, frame) in bucket
+    // order, then groups (bucket, count, count pairs) added to a bucket.
+    // A map that is null, not a short[] or too short for its buckets leaves
+    // the font without one; a group that does not fit ends the map (logged).
+    // The metrics are read either way.
+    void setCharMap(Array* map);
+    void initFontMetrics();
+    // The frame of a character: 0 without a map, 1 when it is missing.
+    int32_t getCharFrame(int32_t c) const;
+    // s_textWidth and s_textHeight of the text's s_subStart .. s_subEnd range.
+    void measureText(String* text, CharArray* chars);
+    // One of text and chars is used (text when both are given). keep: the
+    // current palette is saved first and restored at the end.
+    void drawString(javax_microedition_lcdui_Graphics* g, String* text, CharArray* chars, int32_t x, int32_t y,
+                    int32_t anchor, bool keep);
+    void drawStringAt(javax_microedition_lcdui_Graphics* g, String* text, int32_t x, int32_t y, int32_t anchor,
+                      bool keep);
+    // Breaks the text into lines no wider than width where it can (at
+    // spaces), into s_wrapBuffer: [0] lines L, then per line its end, width
+    // and starting style. The table grows when a text needs more than 33
+    // lines, and texts beyond 32767 characters are laid out up to there.
+    ShortArray* wrapText(String* text, int32_t width);
+    // Draws count lines (-1: all) from line first of a wrapped text; reveal
+    // (-1: none) shows only that many characters from the page's start.
+    // The palette, bold and underline are restored at the end.
+    void drawPage(javax_microedition_lcdui_Graphics* g, String* text, ShortArray* lines, int32_t x, int32_t y,
+                  int32_t first, int32_t count, int32_t anchor, int32_t reveal);
+    static void initTextStatics();
+
+    static inline int32_t& s_textWidth = ASprite_textStatics.s_textWidth;
+    static inline int32_t& s_textHeight = ASprite_textStatics.s_textHeight;
+    static inline int32_t& s_subStart = ASprite_textStatics.s_subStart;
+    static inline int32_t& s_subEnd = ASprite_textStatics.s_subEnd;
+    static inline int32_t& s_drawLimit = ASprite_textStatics.s_drawLimit;
+    static inline int32_t& s_savedPalette = ASprite_textStatics.s_savedPalette;
+    static inline ShortArray*& s_wrapBuffer = ASprite_textStatics.s_wrapBuffer;
+
     // ---- RGB rendering and transforms (ASpriteRGB.cpp) ----
     IntArray* renderFrameRGB(int32_t frame, IntArray* out, int32_t width, int32_t height);
     // src itself for t & 7 == 0; else a scratch buffer with the w x h result
@@ -204,6 +269,15 @@ public:
     ObjectArray* imageCache = nullptr;  // Image[M] or null per palette
     ByteArray* moduleTypes = nullptr;
     IntArray* moduleColors = nullptr;
+    // Font state.
+    int32_t lineHeight = 0;
+    int32_t lineSpacing = 0;
+    int32_t spaceWidth = 0;
+    int32_t topOffset = 0;
+    bool underline = false;
+    bool bold = false;
+    ObjectArray* charMapBuckets = nullptr;  // short[] of (character, frame) pairs per bucket
+    int16_t bucketCount = 0;
 
     // Helpers for the sources.
     bool hasImages() const {

@@ -28,8 +28,12 @@ TV_STATIC_RUN(ClassId::cGame, cGameEngine_statics,
               &cGameEngineStatics::s_portraitSprite, &cGameEngineStatics::s_camera,
               &cGameEngineStatics::s_display
               // sprite table
-              , &cGameEngineStatics::s_sprites
+              , &cGameEngineStatics::s_sprites, &cGameEngineStatics::s_spriteState,
+              &cGameEngineStatics::s_spritePalettes, &cGameEngineStatics::s_fonts,
+              &cGameEngineStatics::s_fontCharMap
               // sprite fonts and text boxes
+              , &cGameEngineStatics::s_textBoxes, &cGameEngineStatics::s_textBoxLines,
+              &cGameEngineStatics::s_textBoxTexts, &cGameEngineStatics::s_formatBuffer
               // tile layers
               , &cGameEngineStatics::s_tileMapA, &cGameEngineStatics::s_tileMapB
               , &cGameEngineStatics::s_tileProps

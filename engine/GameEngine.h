@@ -89,9 +89,18 @@ struct cGameEngineStatics {
     javax_microedition_lcdui_Display* s_display;
 
     // ---- sprite table (SpriteTable.cpp) -----------------------------------------
-    ObjectArray* s_sprites;  // ASprite[124]: the bank of each slot, null when empty
+    ObjectArray* s_sprites;        // ASprite[124]: the bank of each slot, null when empty
+    ByteArray* s_spriteState;      // per slot: request bits, SPRITE_LOADED, SPRITE_PENDING
+    ByteArray* s_spritePalettes;   // per slot: palettes asked for << 4 | palettes made ready
+    int32_t s_spriteLoading;       // slot of the running batch; -1 when idle
+    ObjectArray* s_fonts;          // ASprite[3]
+    Array* s_fontCharMap;          // the fonts' character map (short[]), as read
 
-    // ---- sprite fonts and text boxes (TextBoxes.cpp) ----------------------------
+    // ---- sprite fonts and text boxes (ASpriteFont.cpp, TextBoxes.cpp) -----------
+    ObjectArray* s_textBoxes;      // int[11] per slot: the TextBox records
+    ObjectArray* s_textBoxLines;   // short[] per slot: its own line table
+    ObjectArray* s_textBoxTexts;   // String per slot, parameters expanded; null = free
+    String* s_formatBuffer;        // the last text formatText built
 
     // ---- tile layers (TileLayers.cpp) --------------------------------------------
     ByteArray* s_tileMapA;   // the tile map of the loaded layer
@@ -452,14 +461,124 @@ public:
     static inline javax_microedition_lcdui_Display*& s_display = cGameEngine_statics.s_display;
 
     // ---- sprite table (SpriteTable.cpp) -----------------------------------------
+    //
+    // Slot n holds the bank of entry n of the sprite pack. Screens post
+    // requests; processSpriteRequests carries out those of every slot in one
+    // batch and then refills the module-mapping sets of five banks. Game
+    // thread only. Slots outside the table and request values that would
+    // spoil the state bits are refused (logged).
     static constexpr int32_t SPRITE_SLOT_COUNT = 124;
+    static constexpr int32_t SPRITE_REQ_LOAD = 1;
+    static constexpr int32_t SPRITE_REQ_UNLOAD = 2;
+    static constexpr int32_t SPRITE_REQ_MASK = 3;
+    static constexpr int32_t SPRITE_LOADED = 0x04;
+    static constexpr int32_t SPRITE_PENDING = 0x80;  // requested since last emptied
+    static constexpr int32_t SPRITE_DIGITS = 14;
+    static constexpr int32_t SPRITE_UI = 19;
+    static constexpr int32_t SPRITE_COMMON = 53;
+    static constexpr int32_t SPRITE_PALETTES = 4;  // palettes a request can name
+    static constexpr int32_t FONT_COUNT = 3;
+    static constexpr int32_t CACHE_SPRITES = 0;    // global image-cache slot of the banks
+    static constexpr int32_t CACHE_FONTS = 1;
+    static constexpr int32_t CACHE_SPRITES_SIZE = 300;
+    static constexpr int32_t CACHE_FONTS_SIZE = 100;
+
     // The bank of a sprite-table slot; null when the slot is empty, the slot
     // is outside the table or the table does not exist yet.
     static ASprite* spriteAt(int32_t slot);
+    // The engine's part of the game's set-up (cGame.init): an empty table of
+    // 124 slots, three font slots, the idle batch marker and the two global
+    // module-image cache slots (300 entries for the banks, 100 for the fonts).
+    static void initSpriteTable();
+    // Posts a request (1 load, 2 unload) for the next batch; mask: palettes
+    // 0 to 3 (bits 0-3). flags is not used. A load of a slot loaded with every
+    // palette of the mask and an unload of a slot that is not loaded change
+    // nothing; requests 0 and 3 are stored and ignored by the batch.
+    static void requestSprite(int32_t slot, int32_t request, int32_t flags, int32_t mask);
+    // Carries out the requests of all slots from the sprite pack, then fills
+    // the module-mapping sets from the module-maps pack; ends with
+    // s_spriteLoading -1.
+    static void processSpriteRequests();
+    // Carries out one slot's request from the current pack (the caller has
+    // opened the sprite pack).
+    static void processSpriteSlot(int32_t slot);
+    // Unload requests for every slot but SPRITE_UI and SPRITE_COMMON, and the
+    // portrait bank released.
+    static void unloadAllSprites();
+    // Frees a bank held outside the table; answers null for the caller to store.
+    static ASprite* releaseSprite(ASprite* sprite);
+    // The character map and the three fonts from the fonts pack, every
+    // palette's images built at once.
+    static void loadFonts();
 
     static inline ObjectArray*& s_sprites = cGameEngine_statics.s_sprites;
+    static inline ByteArray*& s_spriteState = cGameEngine_statics.s_spriteState;
+    static inline ByteArray*& s_spritePalettes = cGameEngine_statics.s_spritePalettes;
+    static inline int32_t& s_spriteLoading = cGameEngine_statics.s_spriteLoading;
+    static inline ObjectArray*& s_fonts = cGameEngine_statics.s_fonts;
+    static inline Array*& s_fontCharMap = cGameEngine_statics.s_fontCharMap;
 
-    // ---- sprite fonts and text boxes (TextBoxes.cpp) ----------------------------
+    // ---- sprite fonts and text boxes (ASpriteFont.cpp, TextBoxes.cpp) -----------
+    //
+    // Ten text-box slots, each a text with its parameters expanded and wrapped
+    // for its box. Game thread only. Slots outside 0 to 9, fonts outside 0 to
+    // 2 and missing tables are ignored by every operation.
+    static constexpr int32_t TEXT_BOX_COUNT = 10;
+    static constexpr int32_t TEXT_BOX_WORDS = 11;
+    struct TextBox {
+        static constexpr int32_t TEXT_ID = 0;
+        static constexpr int32_t X = 1;  // centre of the box
+        static constexpr int32_t Y = 2;
+        static constexpr int32_t WIDTH = 3;
+        static constexpr int32_t HEIGHT = 4;
+        static constexpr int32_t FONT = 6;
+        static constexpr int32_t FIRST_LINE = 7;  // -1 hides the box
+        static constexpr int32_t PAGE_LINES = 8;
+        static constexpr int32_t LENGTH = 9;
+        static constexpr int32_t REVEALED = 10;   // -1: no reveal
+    };
+    static constexpr int32_t STR_EMPTY = 14;
+    static constexpr int32_t STR_VERSION_PROPERTY = 177;  // the property %v shows
+
+    // The font's palette selected, then the text drawn on s_graphics with the
+    // palette kept, so the font ends on that palette.
+    static void drawFontString(int32_t font, int32_t palette, String* text, int32_t x, int32_t y, int32_t anchor);
+    // Digits and 'X' from the digits bank (frame c - 47, 'X' 11, plus 12 x
+    // set), each character one frame-1 width plus 1 further; other
+    // characters take their step and draw nothing. Anchor bits: 1 centres,
+    // else 8 ends at x, else x is the left edge.
+    static void drawNumber(int32_t set, String* digits, int32_t x, int32_t y, int32_t anchor);
+    static void drawNumberAt(String* digits, int32_t x, int32_t y);
+
+    // Makes the three slot tables with ten empty records (the game's class
+    // initialiser calls it; the slot operations make them when missing).
+    static void initTextBoxes();
+    // The lowest free slot, -1 when all ten are in use.
+    static int32_t allocTextBox();
+    static void freeTextBox(int32_t slot);
+    // A new record for the text id, then layoutTextBox of its text without
+    // (setTextBox) or with (setTextBoxEx) the typewriter reveal.
+    static void setTextBox(int32_t slot, int32_t textId, int32_t x, int32_t y, int32_t width, int32_t height,
+                           int32_t font, int32_t palette);
+    static void setTextBoxEx(int32_t slot, int32_t textId, int32_t x, int32_t y, int32_t width, int32_t height,
+                             int32_t font, int32_t palette, bool reveal);
+    // Stores the text (null counts as empty), expands its parameters and
+    // wraps it with the font on the palette; height -1 takes every line.
+    static void layoutTextBox(int32_t slot, String* text, int32_t x, int32_t y, int32_t width, int32_t height,
+                              int32_t font, int32_t palette, bool reveal);
+    // A text that starts with '%' loses that '%' and has its codes replaced:
+    // %v the version property, %0 the selected member's name (empty when
+    // none is selected), %1 to %5 the party names; '%' with any other
+    // character, or at the end, is dropped.
+    static void formatText(int32_t slot);
+    // Draws the slot's visible page on s_graphics: (dx, dy) moves the box,
+    // the anchor names the box edge the lines align to.
+    static void paintTextBox(int32_t slot, int32_t palette, int32_t dx, int32_t dy, int32_t anchor);
+
+    static inline ObjectArray*& s_textBoxes = cGameEngine_statics.s_textBoxes;
+    static inline ObjectArray*& s_textBoxLines = cGameEngine_statics.s_textBoxLines;
+    static inline ObjectArray*& s_textBoxTexts = cGameEngine_statics.s_textBoxTexts;
+    static inline String*& s_formatBuffer = cGameEngine_statics.s_formatBuffer;
 
     // ---- tile layers (TileLayers.cpp) --------------------------------------------
     //
