@@ -65,6 +65,18 @@ int32_t failed(const char* format, ...) {
     return E::LOAD_STEP_FAILED;
 }
 
+// A throwable pending (from the frame or the reads) fails the step instead of
+// leaving it to run again: an Exception is carried by the status and
+// dropped, an Error stays pending for the loading screen.
+bool pendingThrowable() {
+    java_lang_Throwable* e = getPendingException();
+    if (e == nullptr) return false;
+    const Class* c = getClassRecord(e);
+    failed("%s pending; game data not read", c != nullptr ? c->m_name : "an exception");
+    engine_support::dropException();
+    return true;
+}
+
 int32_t done() {
     E::s_loadDone = true;
     return E::LOAD_STEP_DONE;
@@ -329,20 +341,12 @@ int32_t cGameEngine::loadFrontEndStep() {
         case 5:
             loadSounds({0, 32, 17});
             return done();
-        case 7: {
-            if (!loadBadgeImage()) return LOAD_STEP_FAILED;
+        case 7:
+            if (pendingThrowable() || !loadBadgeImage()) return LOAD_STEP_FAILED;
             loadSoundTypes(getStringConstant(RES_SOUND_TYPES));
             loadMathTables();
             if (s_cosTable == nullptr) missing("the math tables cannot be read");
-            if (java_lang_Throwable* e = getPendingException()) {
-                const Class* c = getClassRecord(e);
-                const int32_t status =
-                    failed("%s pending after the sound types and math tables; game data not read",
-                           c != nullptr ? c->m_name : "an exception");
-                // An Exception is carried by the status; an Error stays pending.
-                engine_support::dropException();
-                return status;
-            }
+            if (pendingThrowable()) return LOAD_STEP_FAILED;
             if (!openPackOf(PACK_GAMEDATA)) return LOAD_STEP_FAILED;
             readTable(21, s_nameList0, "s_nameList0");
             readTable(22, s_nameList1, "s_nameList1");
@@ -351,7 +355,6 @@ int32_t cGameEngine::loadFrontEndStep() {
             readTable(4, s_phaseLengths, "s_phaseLengths");
             closePack();
             return done();
-        }
         default:
             return LOAD_STEP_PENDING;
     }
