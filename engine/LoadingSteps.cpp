@@ -30,10 +30,11 @@ constexpr int32_t kImmediateFlags = 128;
 constexpr int32_t kSlotUi = 19;
 constexpr int32_t kSlotCharacter = 25;
 constexpr int32_t kSlotTiles = 120;
-constexpr int32_t kSlotBadge = 123;
-constexpr int32_t kCinemaLocation = 17;  // its game screen also needs the badge slot
+constexpr int32_t kSlotMenus = 123;  // loaded by the front end and the menus
+constexpr int32_t kLocationWithSlotMenus = 17;  // its game screen loads that slot too
 constexpr int32_t kPanningLocation = 19;
 constexpr int32_t kTileMapLocation = 22;
+
 // The step being run, for the log and s_loadProblem.
 const char* g_operation = "";
 int32_t g_step = 0;
@@ -336,7 +337,7 @@ int32_t cGameEngine::loadFrontEndStep() {
         case 6:
             return done();
         case 4:
-            request({kSlotUi, 26, kSlotBadge});
+            request({kSlotUi, 26, kSlotMenus});
             return processSprites() ? done() : LOAD_STEP_FAILED;
         case 5:
             loadSounds({0, 32, 17});
@@ -371,7 +372,7 @@ int32_t cGameEngine::loadMenuStep() {
             unloadAllSprites();
             return processSprites() ? done() : LOAD_STEP_FAILED;
         case 3:
-            request({26, kSlotBadge});
+            request({26, kSlotMenus});
             return processSprites() ? done() : LOAD_STEP_FAILED;
         case 4:
             request({kSlotUi});
@@ -401,7 +402,7 @@ int32_t cGameEngine::loadGameStep(int32_t location) {
             return done();
         case 3:
             request({kSlotUi, 39, 115, 53, 62});
-            if (location == kCinemaLocation) request({kSlotBadge});
+            if (location == kLocationWithSlotMenus) request({kSlotMenus});
             request({28, kSlotCharacter, 114, 116, 42});
             s_portraitSprite = releaseSprite(s_portraitSprite);
             return done();

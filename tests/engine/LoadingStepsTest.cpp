@@ -272,7 +272,7 @@ TEST_F(LoadingStepsTest, SavedLegEntriesInUseGoBackIntoTheirLocations) {
     EXPECT_EQ(joined(g_calls), "addSceneEntry(3,40) addSceneEntry(7,0) addSceneEntry(43,2)");
 }
 
-TEST_F(LoadingStepsTest, Location17AlsoRequestsTheBadgeSlot) {
+TEST_F(LoadingStepsTest, Location17AlsoRequestsSlot123) {
     for (const auto& [location, requested] : {std::pair{17, true}, std::pair{5, false}, std::pair{21, false}}) {
         SCOPED_TRACE(location);
         TearDown();
