@@ -40,6 +40,24 @@ TV_STATIC_RUN(ClassId::cGame, cGameEngine_statics,
               // game sound control
               , &cGameEngineStatics::s_soundTypes, &cGameEngineStatics::s_channelWatch
               // loading steps
+              , &cGameEngineStatics::s_newBadgeImage, &cGameEngineStatics::s_menuItems
+              , &cGameEngineStatics::s_nameList0, &cGameEngineStatics::s_nameList1
+              , &cGameEngineStatics::s_nameList2, &cGameEngineStatics::s_phaseLengths
+              , &cGameEngineStatics::s_scripts, &cGameEngineStatics::s_opcodeLengths
+              , &cGameEngineStatics::s_eventConditions, &cGameEngineStatics::s_weatherTables
+              , &cGameEngineStatics::s_weatherColors, &cGameEngineStatics::s_speedBands
+              , &cGameEngineStatics::s_stockRates, &cGameEngineStatics::s_reserveRates
+              , &cGameEngineStatics::s_conditionRates, &cGameEngineStatics::s_actorKinds
+              , &cGameEngineStatics::s_pathSteps, &cGameEngineStatics::s_pathConditions
+              , &cGameEngineStatics::s_objectiveDefs, &cGameEngineStatics::s_skyColorTable
+              , &cGameEngineStatics::s_itemTable, &cGameEngineStatics::s_catalogueSurcharge
+              , &cGameEngineStatics::s_catalogueGroups, &cGameEngineStatics::s_mapMarkerTable
+              , &cGameEngineStatics::s_mapPanelItems, &cGameEngineStatics::s_chanceTable
+              , &cGameEngineStatics::s_legs, &cGameEngineStatics::s_locationTexts
+              , &cGameEngineStatics::s_legEventFilter, &cGameEngineStatics::s_legEntries
+              , &cGameEngineStatics::s_addedLegEntries, &cGameEngineStatics::s_conversation
+              , &cGameEngineStatics::s_choices, &cGameEngineStatics::s_minigameParams
+              , &cGameEngineStatics::s_pipeLayouts, &cGameEngineStatics::s_panningTable
               );
 
 int32_t cGameEngine::gameStateWord(int32_t i) {

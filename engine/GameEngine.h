@@ -117,6 +117,48 @@ struct cGameEngineStatics {
     int64_t s_nextVibrateTime;    // frame clock the next vibration must pass
 
     // ---- loading steps (LoadingSteps.cpp) ----------------------------------------
+    int32_t s_loadStep;     // step number given to the step function (0 first)
+    int32_t s_loadSteps;    // number of steps of the target screen
+    bool s_loadDone;        // set by the step function when its step is finished
+    int32_t s_loadMissing;  // things the steps could not read since step 0
+    char s_loadProblem[160];  // what was missing or failed last; "" when nothing
+    // The tables the steps fill; their owners give them meaning.
+    javax_microedition_lcdui_Image* s_newBadgeImage;  // the front end's "new" badge
+    ObjectArray* s_menuItems;        // short[] lists of item text ids
+    ShortArray* s_nameList0;         // name text ids of companion look 0
+    ShortArray* s_nameList1;
+    ShortArray* s_nameList2;
+    ShortArray* s_phaseLengths;      // day, night, status-change ms
+    ObjectArray* s_scripts;          // short[316]: a script per script id
+    ByteArray* s_opcodeLengths;      // by opcode
+    ObjectArray* s_eventConditions;  // short[] per event
+    ObjectArray* s_weatherTables;    // byte[] per weather - 1
+    IntArray* s_weatherColors;       // per weather - 1
+    ObjectArray* s_speedBands;       // byte[] rows: the start choice's row
+    ObjectArray* s_stockRates;       // byte[] rows: the start choice's row
+    ByteArray* s_reserveRates;       // the start choice's row
+    ByteArray* s_conditionRates;     // the start choice's row
+    ObjectArray* s_actorKinds;       // int[] rows
+    ObjectArray* s_pathSteps;        // short[] per path
+    ObjectArray* s_pathConditions;   // short[] per path
+    ObjectArray* s_objectiveDefs;    // short[] per objective
+    ObjectArray* s_skyColorTable;    // int[] per sky phase
+    ObjectArray* s_itemTable;        // int[] per item id
+    IntArray* s_catalogueSurcharge;  // per place
+    ObjectArray* s_catalogueGroups;  // int[] of item ids per place
+    ObjectArray* s_mapMarkerTable;   // int[] per route location
+    ShortArray* s_mapPanelItems;     // frame numbers of the map strip
+    ByteArray* s_chanceTable;        // percent by chance index
+    ObjectArray* s_legs;             // short[] per route location; read once
+    ObjectArray* s_locationTexts;    // short[] rows; read once
+    ObjectArray* s_legEventFilter;   // short[] per route location; read once
+    ObjectArray* s_legEntries;       // Object[] of short[7] per route location
+    ObjectArray* s_addedLegEntries;  // short[44][5][7], saved; owned by the journey
+    IntArray* s_conversation;        // int[5]
+    ObjectArray* s_choices;          // int[10][8]
+    ObjectArray* s_minigameParams;   // int[] rows of the running minigame
+    IntArray* s_pipeLayouts;         // 38 words per level
+    Array* s_panningTable;           // the panning minigame's table
 };
 extern cGameEngineStatics cGameEngine_statics;
 
@@ -399,6 +441,7 @@ public:
     struct OptionBit {
         static constexpr int32_t SOUND = 1;
         static constexpr int32_t VIBRATION = 4;
+        static constexpr int32_t COMPLETED = 8;
     };
     // Word i of s_gameState; 0 while there is no game state or i is outside it.
     static int32_t gameStateWord(int32_t i);
@@ -618,6 +661,132 @@ public:
     static inline int64_t& s_nextVibrateTime = cGameEngine_statics.s_nextVibrateTime;
 
     // ---- loading steps (LoadingSteps.cpp) ----------------------------------------
+    //
+    // Before a screen with heavy data opens, the loading screen calls the step
+    // function of the target screen once per frame with s_loadStep, from 0 to
+    // s_loadSteps - 1: it clears s_loadDone, calls the function, advances the
+    // step when s_loadDone is set and opens the target after the last step.
+    // Game thread only.
+    //
+    // Each step function also answers how its step went. LOAD_STEP_DONE: the
+    // step is finished (s_loadDone set). An entry that cannot be read (or is
+    // not the kind of table its owner reads) leaves its table null, is logged
+    // and counted in s_loadMissing with its name in s_loadProblem; the step
+    // still finishes. LOAD_STEP_FAILED: the step cannot finish (a pack it
+    // reads cannot be opened, an exception is pending, a sprite batch does
+    // not end); it is logged, s_loadProblem says why, s_loadDone stays clear
+    // and the tables of the failed read keep what they held: the loading
+    // screen shows the problem and does not open the target. LOAD_STEP_PENDING:
+    // nothing was finished (a step number beyond the last does nothing).
+    // s_loadMissing and s_loadProblem are cleared by step 0.
+
+    // Target screen types that load in steps (the game shell's numbers).
+    struct ScreenType {
+        static constexpr int32_t ONLINE_PROMPT = 3;
+        static constexpr int32_t SOUND_PROMPT = 4;
+        static constexpr int32_t MAIN_MENU = 6;
+        static constexpr int32_t GAME = 11;
+        static constexpr int32_t MINIGAME_MENU = 24;
+        static constexpr int32_t HUNTING = 25;
+        static constexpr int32_t SEQUENCE = 30;
+        static constexpr int32_t PIPES = 31;
+        static constexpr int32_t PANNING = 32;
+        static constexpr int32_t PUZZLE = 33;
+        static constexpr int32_t TILE_MAP = 34;
+    };
+    static constexpr int32_t LOAD_STEPS_FRONT_END = 8;
+    static constexpr int32_t LOAD_STEPS_MENU = 8;
+    static constexpr int32_t LOAD_STEPS_GAME = 6;
+    static constexpr int32_t LOAD_STEPS_MINIGAME = 5;
+
+    static constexpr int32_t LOAD_STEP_PENDING = 0;
+    static constexpr int32_t LOAD_STEP_DONE = 1;
+    static constexpr int32_t LOAD_STEP_FAILED = -1;
+
+    static constexpr int32_t SCRIPT_COUNT = 316;
+    static constexpr int32_t LOCATION_COUNT = 44;
+
+    // Targets 3 and 4.
+    static int32_t loadFrontEndStep();
+    // Targets 6 and 24.
+    static int32_t loadMenuStep();
+    // Target 11. location: the location the game screen opens on; the shell
+    // passes Screen.widget of its loading screen.
+    static int32_t loadGameStep(int32_t location);
+    static int32_t loadHuntingStep();
+    static int32_t loadSequenceStep();
+    static int32_t loadPipesStep();
+    static int32_t loadGoldPanningStep();
+    static int32_t loadPuzzleStep();
+    static int32_t loadTileMapStep();
+
+    // The step function and step count of a target screen type; a null
+    // function and 0 steps for a type that does not load in steps. The
+    // location is passed on to loadGameStep and ignored by the others.
+    using LoadStepFunction = int32_t (*)(int32_t location);
+    struct LoadTarget {
+        LoadStepFunction step;
+        int32_t steps;
+    };
+    static LoadTarget loadTargetOf(int32_t screenType);
+
+    // Journey and shell operations the steps call, set by the game. Unset,
+    // the call is logged (naming the operation) and does nothing else.
+    // clearObjects: releases every scene object and empties the display list.
+    static inline void (*s_clearObjectsHook)() = nullptr;
+    // loadLocation: sets GameState.SCENE and builds the location's scene
+    // (location 22 also sets up its tile layer); leaves the pack closed.
+    static inline void (*s_loadLocationHook)(int32_t location) = nullptr;
+    // addSceneEntry: re-adds a saved leg entry (short[7]) to a location.
+    static inline void (*s_addSceneEntryHook)(int32_t location, ShortArray* entry) = nullptr;
+    // createSoftKeyPlayers: the two soft-key icon players of the shell.
+    static inline void (*s_createSoftKeyPlayersHook)() = nullptr;
+    static void clearObjects();
+    static void loadLocation(int32_t location);
+    static void addSceneEntry(int32_t location, ShortArray* entry);
+    static void createSoftKeyPlayers();
+
+    static inline int32_t& s_loadStep = cGameEngine_statics.s_loadStep;
+    static inline int32_t& s_loadSteps = cGameEngine_statics.s_loadSteps;
+    static inline bool& s_loadDone = cGameEngine_statics.s_loadDone;
+    static inline int32_t& s_loadMissing = cGameEngine_statics.s_loadMissing;
+    static inline char (&s_loadProblem)[160] = cGameEngine_statics.s_loadProblem;
+    static inline javax_microedition_lcdui_Image*& s_newBadgeImage = cGameEngine_statics.s_newBadgeImage;
+    static inline ObjectArray*& s_menuItems = cGameEngine_statics.s_menuItems;
+    static inline ShortArray*& s_nameList0 = cGameEngine_statics.s_nameList0;
+    static inline ShortArray*& s_nameList1 = cGameEngine_statics.s_nameList1;
+    static inline ShortArray*& s_nameList2 = cGameEngine_statics.s_nameList2;
+    static inline ShortArray*& s_phaseLengths = cGameEngine_statics.s_phaseLengths;
+    static inline ObjectArray*& s_scripts = cGameEngine_statics.s_scripts;
+    static inline ByteArray*& s_opcodeLengths = cGameEngine_statics.s_opcodeLengths;
+    static inline ObjectArray*& s_eventConditions = cGameEngine_statics.s_eventConditions;
+    static inline ObjectArray*& s_weatherTables = cGameEngine_statics.s_weatherTables;
+    static inline IntArray*& s_weatherColors = cGameEngine_statics.s_weatherColors;
+    static inline ObjectArray*& s_speedBands = cGameEngine_statics.s_speedBands;
+    static inline ObjectArray*& s_stockRates = cGameEngine_statics.s_stockRates;
+    static inline ByteArray*& s_reserveRates = cGameEngine_statics.s_reserveRates;
+    static inline ByteArray*& s_conditionRates = cGameEngine_statics.s_conditionRates;
+    static inline ObjectArray*& s_actorKinds = cGameEngine_statics.s_actorKinds;
+    static inline ObjectArray*& s_pathSteps = cGameEngine_statics.s_pathSteps;
+    static inline ObjectArray*& s_pathConditions = cGameEngine_statics.s_pathConditions;
+    static inline ObjectArray*& s_objectiveDefs = cGameEngine_statics.s_objectiveDefs;
+    static inline ObjectArray*& s_skyColorTable = cGameEngine_statics.s_skyColorTable;
+    static inline ObjectArray*& s_itemTable = cGameEngine_statics.s_itemTable;
+    static inline IntArray*& s_catalogueSurcharge = cGameEngine_statics.s_catalogueSurcharge;
+    static inline ObjectArray*& s_catalogueGroups = cGameEngine_statics.s_catalogueGroups;
+    static inline ObjectArray*& s_mapMarkerTable = cGameEngine_statics.s_mapMarkerTable;
+    static inline ShortArray*& s_mapPanelItems = cGameEngine_statics.s_mapPanelItems;
+    static inline ByteArray*& s_chanceTable = cGameEngine_statics.s_chanceTable;
+    static inline ObjectArray*& s_legs = cGameEngine_statics.s_legs;
+    static inline ObjectArray*& s_locationTexts = cGameEngine_statics.s_locationTexts;
+    static inline ObjectArray*& s_legEventFilter = cGameEngine_statics.s_legEventFilter;
+    static inline ObjectArray*& s_legEntries = cGameEngine_statics.s_legEntries;
+    static inline ObjectArray*& s_addedLegEntries = cGameEngine_statics.s_addedLegEntries;
+    static inline IntArray*& s_conversation = cGameEngine_statics.s_conversation;
+    static inline ObjectArray*& s_choices = cGameEngine_statics.s_choices;
+    static inline ObjectArray*& s_minigameParams = cGameEngine_statics.s_minigameParams;
+    static inline IntArray*& s_pipeLayouts = cGameEngine_statics.s_pipeLayouts;
+    static inline Array*& s_panningTable = cGameEngine_statics.s_panningTable;
 
     // ---- animation players (TNLibPlayer.cpp) -------------------------------------
 

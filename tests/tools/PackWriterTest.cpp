@@ -205,6 +205,7 @@ TEST(PackWriter, SourceRefusalsNameTheFileAndLine) {
         {"0 empty\npart\n", "p.pack: the last part has no entries"},
         {"0 file none.bin", "p.pack:1: " + (f.data / "none.bin").string() + ": no such file"},
         {"0 file ../raw.bin", "p.pack:1: file path \"../raw.bin\" must not hold"},
+        {"0 svg-png raw.bin", "p.pack:1: " + (f.data / "raw.bin").string() + ": not an SVG picture"},
         {manyEmpty, "p.pack:32768: more than 32767 entries"},
         {sixteenTexts, "p.pack:17: entry 16 fills text table 16"},
     };

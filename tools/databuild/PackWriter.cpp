@@ -9,6 +9,7 @@
 #include "tools/databuild/LittleEndianWriter.h"
 #include "tools/databuild/ModuleMapSource.h"
 #include "tools/databuild/SourceText.h"
+#include "tools/databuild/SpriteArt.h"
 #include "tools/databuild/SpriteSource.h"
 #include "tools/databuild/TextPackWriter.h"
 #include "tools/databuild/TileMapSource.h"
@@ -151,13 +152,14 @@ std::vector<PackPart> readPackSource(const std::string& relative, const PackSour
         PackEntry entry;
         entry.empty = kind == "empty";
         size_t options = 2;
-        const bool withPath = kind == "file" || kind == "array" || kind == "text" || kind == "sprite" || isLocationOrFontKind(kind);
+        const bool withPath = kind == "file" || kind == "array" || kind == "text" || kind == "sprite" || kind == "svg-png" ||
+                              isLocationOrFontKind(kind);
         if (withPath) {
             if (words.size() < 3) throwAt(file, line.number, std::string(kind) + " needs a path");
             options = 3;
         } else if (kind != "empty" && kind != "cosine") {
             throwAt(file, line.number, "unknown kind \"" + std::string(kind) +
-                                           "\" (empty, file, array, text, sprite, cosine, fonts, modulemap, tilelayer or tileprops)");
+                                           "\" (empty, file, array, text, sprite, svg-png, cosine, fonts, modulemap, tilelayer or tileprops)");
         }
         for (size_t i = options; i < words.size(); ++i) {
             if (entry.empty) throwAt(file, line.number, "an empty entry takes no options");
@@ -196,6 +198,8 @@ std::vector<PackPart> readPackSource(const std::string& relative, const PackSour
                 const std::string_view sourceText(reinterpret_cast<const char*>(source.data()), source.size());
                 if (kind == "file") {
                     entry.payload = source;
+                } else if (kind == "svg-png") {
+                    entry.payload = SvgPicture(std::string(sourceText), sourcePath.string()).renderPng();
                 } else if (kind == "array") {
                     entry.payload = writeTypedArray(parseTypedArray(sourceText, sourcePath.string()));
                 } else {

@@ -9,6 +9,7 @@
 //   <n> array <path>   [type <t>] [packed]   a typed-array source (.arr)
 //   <n> text <path>    [type <t>] [packed]   a text source filling table n
 //   <n> sprite <path>  [type <t>] [packed]   a sprite bank source (.json, SpriteSource.h)
+//   <n> svg-png <path> [type <t>] [packed]   an SVG picture drawn as a PNG file
 //   <n> cosine         [type <t>] [packed]   the 8.8 cosine table
 //   <n> fonts <path>     [type <t>] [packed] entries n to n + 3: the character
 //                                            map and three fonts (FontSource.h)

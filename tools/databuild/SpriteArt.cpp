@@ -135,6 +135,31 @@ ArgbImage SvgPicture::render(const std::string& id) const {
     return image;
 }
 
+std::vector<uint8_t> SvgPicture::renderPng() const {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height);
+    cairo_t* cr = cairo_create(surface);
+    const RsvgRectangle viewport{0, 0, double(m_width), double(m_height)};
+    GError* error = nullptr;
+    const bool ok = rsvg_handle_render_document(m_handle->handle, cr, &viewport, &error);
+    cairo_destroy(cr);
+    std::vector<uint8_t> png;
+    cairo_status_t status = CAIRO_STATUS_WRITE_ERROR;
+    if (ok) {
+        status = cairo_surface_write_to_png_stream(
+            surface,
+            [](void* out, const unsigned char* data, unsigned int length) {
+                auto* bytes = static_cast<std::vector<uint8_t>*>(out);
+                bytes->insert(bytes->end(), data, data + length);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &png);
+    }
+    cairo_surface_destroy(surface);
+    if (!ok) throw DataBuildError(m_file + ": cannot draw the picture: " + takeError(error));
+    if (status != CAIRO_STATUS_SUCCESS) throw DataBuildError(m_file + ": cannot write the picture as PNG");
+    return png;
+}
+
 PixelBox SvgPicture::inkBox(const std::string& id) const {
     // From the drawn pixels: librsvg's own ink rectangle ignores clipping.
     const ArgbImage image = render(id);

@@ -42,6 +42,8 @@ public:
     // The box of the pixels the element draws (alpha above 0) inside the
     // picture; empty for an element that draws nothing.
     PixelBox inkBox(const std::string& id) const;
+    // The whole picture as a PNG file (8-bit RGBA).
+    std::vector<uint8_t> renderPng() const;
 
 private:
     struct Handle;

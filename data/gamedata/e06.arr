@@ -1,0 +1,2 @@
+# Game data entry 6: scripts, first part (a short array each); placeholder.
+list []

@@ -1,0 +1,2 @@
+# Game data entry 7: scripts, second part; placeholder.
+list []

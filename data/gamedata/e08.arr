@@ -1,0 +1,2 @@
+# Game data entry 8: event condition lists; placeholder.
+list []

@@ -1,0 +1,2 @@
+# Game data entry 18: leg entries per route location; placeholder.
+list []

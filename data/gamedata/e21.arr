@@ -1,0 +1,2 @@
+# Game data entry 21: name text ids of companion look 0; placeholder.
+shorts []

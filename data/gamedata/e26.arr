@@ -1,0 +1,2 @@
+# Game data entry 26: path steps per path; placeholder.
+list []

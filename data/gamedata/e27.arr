@@ -1,0 +1,2 @@
+# Game data entry 27: path conditions per path; placeholder.
+list []

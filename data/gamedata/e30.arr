@@ -1,0 +1,2 @@
+# Game data entry 30: catalogue item lists per place; placeholder.
+list []

@@ -1,0 +1,2 @@
+# Game data entry 32: map strip frame numbers; placeholder.
+shorts []

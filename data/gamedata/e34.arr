@@ -1,0 +1,2 @@
+# Game data entry 34: location texts (short rows); placeholder.
+list []

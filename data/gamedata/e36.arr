@@ -1,0 +1,2 @@
+# Game data entry 36: objective definitions (short rows); placeholder.
+list []

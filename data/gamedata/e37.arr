@@ -1,0 +1,2 @@
+# Game data entry 37: gold panning table; placeholder.
+ints []

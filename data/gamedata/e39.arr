@@ -1,0 +1,2 @@
+# Game data entry 39: catalogue surcharge per place; placeholder.
+ints []
