@@ -2,7 +2,6 @@
 // compared pixel for pixel with the expected picture. On a difference the
 // screenshot is kept for a look.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,28 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Picture.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-bool readPng(const fs::path& path, Picture& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
 
 std::string readText(const fs::path& path) {
     std::ifstream in(path);

@@ -2,7 +2,6 @@
 // its log, exit code and screenshots.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/Picture.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 #include "wince/wince_window.h"
 
@@ -42,27 +42,6 @@ struct RunResult {
         return -1;
     }
 };
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(int x, int y) const {
-        const uint8_t* p = &rgb[size_t(y * width + x) * 3];
-        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
-};
-
-bool readPng(const fs::path& path, Picture& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
 
 // The test canvas's picture at a device pixel.
 uint32_t devicePicture(int x, int y) {
