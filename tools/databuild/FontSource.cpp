@@ -85,16 +85,6 @@ struct Source {
     std::vector<PaletteSpec> palettes;
 };
 
-int integerIn(const std::string& file, int line, std::string_view word, int low, int high, const char* what) {
-    int64_t value = 0;
-    bool hex = false;
-    if (!parseInteger(word, value, hex) || hex || value < low || value > high) {
-        throwAt(file, line, std::string(what) + " \"" + std::string(word) + "\" is not " + std::to_string(low) + " to " +
-                                std::to_string(high));
-    }
-    return int(value);
-}
-
 uint32_t colourOf(const std::string& file, int line, std::string_view word) {
     int64_t value = 0;
     bool hex = false;
@@ -135,10 +125,10 @@ Source parseSource(std::string_view text, const std::string& file, const fs::pat
             }
         } else if (key == "buckets") {
             need(2, "buckets <n>");
-            src.buckets = integerIn(file, line.number, words[1], 1, kMaxBuckets, "bucket count");
+            src.buckets = decimalIn(file, line.number, words[1], 1, kMaxBuckets, "bucket count");
         } else if (key == "levels") {
             need(2, "levels <n>");
-            src.levels = integerIn(file, line.number, words[1], 2, kMaxLevels, "level count");
+            src.levels = decimalIn(file, line.number, words[1], 2, kMaxLevels, "level count");
         } else if (key == "chars") {
             if (words.size() < 2) throwAt(file, line.number, "expected \"chars U+xxxx [U+xxxx-U+xxxx] ...\"");
             for (size_t i = 1; i < words.size(); ++i) {
@@ -158,7 +148,7 @@ Source parseSource(std::string_view text, const std::string& file, const fs::pat
             } catch (const DataBuildError& e) {
                 throwAt(file, line.number, e.what());
             }
-            font.size = integerIn(file, line.number, words[3], kMinSize, kMaxSize, "pixel size");
+            font.size = decimalIn(file, line.number, words[3], kMinSize, kMaxSize, "pixel size");
             for (size_t i = 4; i < words.size(); ++i) {
                 const std::string_view option = words[i];
                 const bool hasValue = i + 1 < words.size();
@@ -173,10 +163,10 @@ Source parseSource(std::string_view text, const std::string& file, const fs::pat
                     if (v != "on" && v != "off") throwAt(file, line.number, "antialias \"" + std::string(v) + "\" is not on or off");
                     font.antialias = v == "on";
                 } else if (option == "shadow" && i + 2 < words.size()) {
-                    font.shadowX = integerIn(file, line.number, words[++i], 0, kMaxShadow, "shadow offset");
-                    font.shadowY = integerIn(file, line.number, words[++i], 0, kMaxShadow, "shadow offset");
+                    font.shadowX = decimalIn(file, line.number, words[++i], 0, kMaxShadow, "shadow offset");
+                    font.shadowY = decimalIn(file, line.number, words[++i], 0, kMaxShadow, "shadow offset");
                 } else if (option == "spacing" && hasValue) {
-                    font.spacing = integerIn(file, line.number, words[++i], 0, kMaxSpacing, "line spacing");
+                    font.spacing = decimalIn(file, line.number, words[++i], 0, kMaxSpacing, "line spacing");
                 } else {
                     throwAt(file, line.number, "unknown option \"" + std::string(option) +
                                                    "\" (hinting <h>, antialias on|off, shadow <dx> <dy>, spacing <px>)");

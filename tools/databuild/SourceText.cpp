@@ -87,4 +87,14 @@ bool parseInteger(std::string_view word, int64_t& value, bool& hex) {
     return true;
 }
 
+int decimalIn(const std::string& file, int line, std::string_view word, int low, int high, const char* what) {
+    int64_t value = 0;
+    bool hex = false;
+    if (!parseInteger(word, value, hex) || hex || value < low || value > high) {
+        throwAt(file, line, std::string(what) + " \"" + std::string(word) + "\" is not " + std::to_string(low) + " to " +
+                                std::to_string(high));
+    }
+    return int(value);
+}
+
 }  // namespace databuild

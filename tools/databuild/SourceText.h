@@ -39,4 +39,8 @@ std::vector<std::string_view> splitWords(std::string_view line);
 // or for a magnitude beyond 64 bits.
 bool parseInteger(std::string_view word, int64_t& value, bool& hex);
 
+// A decimal integer from low to high; otherwise throws naming the file, the
+// line and what the number is ("pixel size "x" is not 6 to 64").
+int decimalIn(const std::string& file, int line, std::string_view word, int low, int high, const char* what);
+
 }  // namespace databuild

@@ -21,16 +21,6 @@ std::string_view textOf(const std::vector<uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-int numberIn(const std::string& file, int line, std::string_view word, int low, int high, const char* what) {
-    int64_t value = 0;
-    bool hex = false;
-    if (!parseInteger(word, value, hex) || hex || value < low || value > high) {
-        throwAt(file, line, std::string(what) + " \"" + std::string(word) + "\" is not " + std::to_string(low) + " to " +
-                                std::to_string(high));
-    }
-    return int(value);
-}
-
 // Frames of a sprite-bank source: the length of its "frames" list.
 int bankFrameCount(const fs::path& path) {
     const std::vector<uint8_t> bytes = readSourceFile(path);
@@ -71,14 +61,14 @@ TileSet readTileSet(const std::string& relative, const fs::path& dataDir) {
             int first = kNoTile, last = kNoTile;
             if (words[1] != "none") {
                 const size_t dash = words[1].find('-', 1);
-                first = numberIn(file, line.number, words[1].substr(0, dash), 0, kNoTile - 1, "tile");
-                last = dash == std::string_view::npos ? first : numberIn(file, line.number, words[1].substr(dash + 1), first, kNoTile - 1, "last tile");
+                first = decimalIn(file, line.number, words[1].substr(0, dash), 0, kNoTile - 1, "tile");
+                last = dash == std::string_view::npos ? first : decimalIn(file, line.number, words[1].substr(dash + 1), first, kNoTile - 1, "last tile");
                 if (last >= set.tileCount) {
                     throwAt(file, line.number, "tile " + std::to_string(last) + " is not a frame of the tile bank (" +
                                                    std::to_string(set.tileCount) + " frames)");
                 }
             }
-            const int property = numberIn(file, line.number, words[2], 0, kMaxProperty, "property");
+            const int property = decimalIn(file, line.number, words[2], 0, kMaxProperty, "property");
             for (int t = first; t <= last; ++t) {
                 if (named[t]) throwAt(file, line.number, "tile " + (t == kNoTile ? std::string("none") : std::to_string(t)) + " a second time");
                 named[t] = true;
@@ -132,8 +122,8 @@ std::vector<std::vector<uint8_t>> readTileLayer(const std::string& relative, con
         } else if (words[0] == "size") {
             if (words.size() != 3) throwAt(file, line.number, "expected \"size <width> <height>\"");
             if (sizeLine != 0) throwAt(file, line.number, "a second size");
-            width = numberIn(file, line.number, words[1], 1, kMaxSide, "width");
-            height = numberIn(file, line.number, words[2], 1, kMaxSide, "height");
+            width = decimalIn(file, line.number, words[1], 1, kMaxSide, "width");
+            height = decimalIn(file, line.number, words[2], 1, kMaxSide, "height");
             sizeLine = line.number;
         } else if (words[0] == "rows") {
             if (words.size() != 1) throwAt(file, line.number, "\"rows\" takes nothing after it");
