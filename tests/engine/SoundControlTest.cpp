@@ -44,7 +44,7 @@ protected:
     static void setWord(int32_t word, int32_t value) { G::s_gameState->data()[word] = value; }
     // The sounds of the game's sound calls, made as recording players.
     void loadAll(const std::vector<std::pair<int32_t, const char*>>& sounds) {
-        for (const auto& [sound, spec] : sounds) load(sound, spec);
+        for (const auto& [sound, recipe] : sounds) load(sound, recipe);
     }
     // Plays the sound on the channel through the engine and steps.
     static void playNow(int32_t channel, int32_t sound) {

@@ -93,7 +93,7 @@ TEST_F(SoundEngineTest, EngineOffAnswersOffAndKeepsNothing) {
 TEST_F(SoundEngineTest, StepsExecuteEveryQueuedRecordInOrder) {
     struct Load {
         int32_t sound;
-        const char* spec;
+        const char* recipe;
         bool prefetch = false;
     };
     struct Case {
@@ -137,7 +137,7 @@ TEST_F(SoundEngineTest, StepsExecuteEveryQueuedRecordInOrder) {
     };
     for (const Case& c : cases) {
         restartEngine();
-        for (const Load& l : c.loads) load(l.sound, l.spec, l.prefetch);
+        for (const Load& l : c.loads) load(l.sound, l.recipe, l.prefetch);
         std::string log = record().take();
         for (const std::vector<Post>& step : c.steps) {
             for (const Post& p : step) post(p);

@@ -78,10 +78,10 @@ inline PlayerRecord& record() {
 
 class RecordingPlayer : public MediaPlayer, public javax_microedition_media_control_MIDIControl {
 public:
-    explicit RecordingPlayer(const std::string& spec) {
-        const size_t colon = spec.find(':');
-        m_name = spec.substr(0, colon);
-        m_options = colon == std::string::npos ? "" : spec.substr(colon);
+    explicit RecordingPlayer(const std::string& recipe) {
+        const size_t colon = recipe.find(':');
+        m_name = recipe.substr(0, colon);
+        m_options = colon == std::string::npos ? "" : recipe.substr(colon);
     }
     TV_NO_REFERENCE_FIELDS(RecordingPlayer)
 
@@ -213,20 +213,20 @@ bool waitFor(Pred pred, int timeoutMs = 5000) {
     return true;
 }
 
-// The engine's maker for recording players: the stream's bytes are the spec.
+// The engine's maker for recording players: the stream's bytes are the recipe.
 inline Object* makeRecordingPlayer(java_io_InputStream* stream, String* type) {
-    std::string spec;
-    for (int32_t b = stream->read(); b >= 0; b = stream->read()) spec.push_back(char(b));
+    std::string recipe;
+    for (int32_t b = stream->read(); b >= 0; b = stream->read()) recipe.push_back(char(b));
     {
         std::lock_guard<std::mutex> guard(record().lock);
         record().contentTypes.push_back(String::toCString(type));
     }
-    if (spec.find("fail-make") != std::string::npos) {
+    if (recipe.find("fail-make") != std::string::npos) {
         throwNew(ClassId::javax_microedition_media_MediaException);
         return nullptr;
     }
-    record().add("new " + spec.substr(0, spec.find(':')));
-    return newObject<RecordingPlayer>(spec);
+    record().add("new " + recipe.substr(0, recipe.find(':')));
+    return newObject<RecordingPlayer>(recipe);
 }
 
 class SoundFixture : public EngineFixture {
@@ -275,9 +275,9 @@ protected:
         if (thread != nullptr) thread->join();
     }
 
-    // A sound whose bytes are the recording player's spec.
-    static void load(int32_t sound, const std::string& spec, bool prefetch = false) {
-        P::loadSound(byteArray(spec), 0, sound, prefetch);
+    // A sound whose bytes are the recording player's recipe.
+    static void load(int32_t sound, const std::string& recipe, bool prefetch = false) {
+        P::loadSound(byteArray(recipe), 0, sound, prefetch);
     }
     static void setPaused(bool paused) { __atomic_store_n(&G::s_paused, paused, __ATOMIC_RELEASE); }
 
