@@ -1,6 +1,7 @@
 // liblzma as the reference for the engine's LZMA decoder: packed entries
-// made with the "alone" encoder (the real size written over its unknown-size
-// marker) and decoded with liblzma's own decoder.
+// made as the data builder makes them (liblzma's "alone" encoder, the real
+// size written over its unknown-size marker) and decoded with liblzma's own
+// decoder.
 #pragma once
 
 #include <lzma.h>
@@ -8,38 +9,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/databuild/DataBuildError.h"
+#include "tools/databuild/LzmaPacker.h"
+
 namespace lzma_test {
 
-// The 13-byte header and stream of data, or empty when liblzma refuses the
-// options (it takes lc + lp <= 4 only).
+// The 13-byte header and stream of data as the data builder packs it, or
+// empty when liblzma refuses the options (it takes lc + lp <= 4 only).
 inline std::vector<uint8_t> encodeAlone(const std::vector<uint8_t>& data, uint32_t lc = 3,
                                         uint32_t lp = 0, uint32_t pb = 2, uint32_t preset = 6) {
-    lzma_options_lzma options;
-    if (lzma_lzma_preset(&options, preset)) return {};
-    options.lc = lc;
-    options.lp = lp;
-    options.pb = pb;
-    lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_alone_encoder(&stream, &options) != LZMA_OK) return {};
-    std::vector<uint8_t> out(data.size() + data.size() / 2 + 4096);
-    stream.next_in = data.data();
-    stream.avail_in = data.size();
-    stream.next_out = out.data();
-    stream.avail_out = out.size();
-    lzma_ret ret;
-    while ((ret = lzma_code(&stream, LZMA_FINISH)) == LZMA_OK) {
-        size_t used = out.size() - stream.avail_out;
-        out.resize(out.size() * 2);
-        stream.next_out = out.data() + used;
-        stream.avail_out = out.size() - used;
+    try {
+        return databuild::lzmaPack(data, {preset, lc, lp, pb});
+    } catch (const databuild::DataBuildError&) {
+        return {};
     }
-    size_t used = out.size() - stream.avail_out;
-    lzma_end(&stream);
-    if (ret != LZMA_STREAM_END || used < 13) return {};
-    out.resize(used);
-    uint64_t size = data.size();
-    for (int i = 0; i < 8; ++i) out[5 + i] = uint8_t(size >> (8 * i));
-    return out;
 }
 
 // The output size a packed entry's header declares.
