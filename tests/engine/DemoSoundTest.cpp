@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/DataFiles.h"
 #include "platform/media/MediaManager.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/SoundPlayerOGG.h"
@@ -30,10 +31,9 @@
 #include "wince/wince_audio.h"
 
 namespace fs = std::filesystem;
+using namespace data_files;
 
 namespace {
-
-const fs::path kProjectData = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
 
 // Largest step between neighbouring samples of one channel of a tune.
 int largestStep(const std::vector<int16_t>& s, int channels) {

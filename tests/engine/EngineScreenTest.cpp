@@ -12,25 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DataFiles.h"
 #include "tests/support/Picture.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 
 namespace fs = std::filesystem;
+using namespace data_files;
 
 namespace {
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(EngineScreen, FontsTextBoxAndPlayerLookAsExpected) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("tv-engine-screen-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    databuild::DeviceRootBuilder(TV_DATA_DIR, dir / "root").build();
+    databuild::DeviceRootBuilder(kProjectData, dir / "root").build();
     std::ofstream(dir / "script.txt") << "frame 15 screenshot shot.png\nframe 16 close\n";
     const std::string command = "cd '" + dir.string() + "' && timeout 120 '" ENGINE_TEST_APP "' --headless --root '" +
                                 (dir / "root").string() + "' --script script.txt > out.txt 2>&1";

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tests/support/DataFiles.h"
 #include "tests/engine/SpriteSupport.h"
 #include "tools/databuild/FontSource.h"
 
-namespace {
+using namespace data_files;
 
-const std::filesystem::path kProjectData =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+namespace {
 
 class FontBankTest : public SpriteFixture {};
 

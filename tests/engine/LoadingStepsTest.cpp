@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/DataFiles.h"
 #include "engine/ASprite.h"
 #include "platform/lcdui/Image.h"
 #include "tests/engine/SoundSupport.h"
@@ -19,11 +20,10 @@
 #include "tools/databuild/TypedArrayWriter.h"
 
 namespace fs = std::filesystem;
+using namespace data_files;
 using namespace sound_test;
 
 namespace {
-
-const fs::path kProjectData = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
 
 // What the hooks were asked to do, in order.
 std::vector<std::string> g_calls;

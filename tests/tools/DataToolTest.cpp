@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DataFiles.h"
 #include "tests/tools/DeviceFormats.h"
 #include "tools/databuild/ArchiveWriter.h"
 #include "tools/databuild/DeviceRootBuilder.h"
@@ -22,15 +23,9 @@
 
 using namespace databuild;
 namespace fs = std::filesystem;
+using namespace data_files;
 
 namespace {
-
-const fs::path kProjectData = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 struct Outcome {
     int code;

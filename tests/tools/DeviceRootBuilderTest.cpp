@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "tests/support/DataFiles.h"
 #include "tests/tools/DeviceFormats.h"
 #include "tools/databuild/AtomicFile.h"
 #include "tools/databuild/DataBuildError.h"
@@ -14,15 +15,9 @@
 
 using namespace databuild;
 namespace fs = std::filesystem;
+using namespace data_files;
 
 namespace {
-
-const fs::path kProjectData = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string asText(const std::u16string& units) {
     std::string out;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DataFiles.h"
 #include "tests/tools/DeviceFormats.h"
 #include "tools/databuild/DataBuildError.h"
 #include "tools/databuild/FontSource.h"
@@ -25,22 +26,12 @@
 
 using namespace databuild;
 namespace fs = std::filesystem;
+using namespace data_files;
 
 namespace {
 
-const fs::path kProjectData = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
 const fs::path kReader = fs::path(__FILE__).parent_path() / "sprite_reader.py";
 const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 const std::string kFonts =
     "font DejaVuSans.ttf size 12\n"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DataFiles.h"
 #include "tests/tools/DeviceFormats.h"
 #include "tools/databuild/DataBuildError.h"
 #include "tools/databuild/ModuleMapSource.h"
@@ -15,13 +16,9 @@
 
 using namespace databuild;
 namespace fs = std::filesystem;
+using namespace data_files;
 
 namespace {
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // A tile bank of four frames (only its frame list is read) and a tile set
 // over it.

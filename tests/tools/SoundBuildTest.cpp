@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DataFiles.h"
 #include "tests/tools/DeviceFormats.h"
 #include "tools/databuild/DataBuildError.h"
 #include "tools/databuild/DeviceRootBuilder.h"
@@ -22,15 +23,9 @@
 
 using namespace databuild;
 namespace fs = std::filesystem;
+using namespace data_files;
 
 namespace {
-
-const fs::path kProjectData = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 uint32_t u32At(const std::vector<uint8_t>& b, size_t pos) {
     return uint32_t(b[pos]) | uint32_t(b[pos + 1]) << 8 | uint32_t(b[pos + 2]) << 16 | uint32_t(b[pos + 3]) << 24;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DataFiles.h"
 #include "engine/SpriteFormat.h"
 #include "tests/tools/DeviceFormats.h"
 #include "tools/databuild/DataBuildError.h"
@@ -21,23 +22,13 @@
 
 using namespace databuild;
 namespace fs = std::filesystem;
+using namespace data_files;
 namespace sf = spriteformat;
 
 namespace {
 
 const fs::path kFixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures";
-const fs::path kProjectData = fs::path(__FILE__).parent_path().parent_path().parent_path() / "data";
 const fs::path kReader = fs::path(__FILE__).parent_path() / "sprite_reader.py";
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 const char* kPicture =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"480\">\n"
