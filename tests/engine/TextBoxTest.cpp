@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/IdleMidlet.h"
 #include "engine/GameEngine.h"
 #include "platform/shell/MIDlet.h"
 #include "tests/engine/EngineFixture.h"
@@ -13,16 +14,6 @@ namespace {
 using namespace font_test;
 using G = cGameEngine;
 using W = G::TextBox;
-
-class TestMIDlet : public javax_microedition_midlet_MIDlet {
-public:
-    static constexpr uint16_t kClassId = ClassId::test(4);
-    TestMIDlet() : javax_microedition_midlet_MIDlet(kClassId) {}
-    void startApp() override {}
-    void pauseApp() override {}
-    void destroyApp(bool) override {}
-    TV_REFERENCE_FIELDS(TestMIDlet, properties)
-};
 
 class TextBoxTest : public EngineFixture {
 protected:
@@ -41,7 +32,7 @@ protected:
         const char* names[] = {"Ann", "Bo", "Cy", "Di"};
         for (int32_t i = 0; i < 4; ++i) G::s_partyNames->data()[i] = str(names[i]);
         G::s_gameState = newIntArray(G::GameState::COUNT);
-        app->m_midlet = newObject<TestMIDlet>();
+        app->m_midlet = newObject<IdleMIDlet>();
         image = Image::createImage(160, 100);
         G::s_graphics = newObject<Graphics>(image);
     }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/IdleMidlet.h"
 #include "platform/shell/MIDlet.h"
 #include "runtime/java/Hashtable.h"
 #include "tests/platform/StorageFixture.h"
@@ -15,16 +16,6 @@
 #include "tools/databuild/DeviceRootBuilder.h"
 
 namespace {
-
-class TestMIDlet : public javax_microedition_midlet_MIDlet {
-public:
-    static constexpr uint16_t kClassId = ClassId::test(4);
-    TestMIDlet() : javax_microedition_midlet_MIDlet(kClassId) {}
-    void startApp() override {}
-    void pauseApp() override {}
-    void destroyApp(bool) override {}
-    TV_REFERENCE_FIELDS(TestMIDlet, properties)
-};
 
 class AppPropertiesTest : public StorageFixture {
 protected:
@@ -35,13 +26,13 @@ protected:
         const std::vector<uint8_t> bytes = archive.build();
         writeHost(appFolder() / "data.bar", std::string(bytes.begin(), bytes.end()));
     }
-    TestMIDlet* midlet() {
-        TestMIDlet* m = newObject<TestMIDlet>();
+    IdleMIDlet* midlet() {
+        IdleMIDlet* m = newObject<IdleMIDlet>();
         EXPECT_NE(m, nullptr);
         EXPECT_EQ(takePending(), 0);
         return m;
     }
-    std::u16string property(TestMIDlet* m, const char16_t* name) { return units(m->getAppProperty(wide(name))); }
+    std::u16string property(IdleMIDlet* m, const char16_t* name) { return units(m->getAppProperty(wide(name))); }
 };
 
 TEST_F(AppPropertiesTest, LinesSplitAtTheFirstColonAndAreTrimmed) {
@@ -66,7 +57,7 @@ TEST_F(AppPropertiesTest, LinesSplitAtTheFirstColonAndAreTrimmed) {
         stopRuntime();
         installJad(c.jad);
         startRuntime(1 << 20, 4 << 20, storage_test::storagePool());
-        TestMIDlet* m = midlet();
+        IdleMIDlet* m = midlet();
         ASSERT_NE(m->properties, nullptr);
         EXPECT_EQ(m->properties->size(), int32_t(c.expected.size()));
         for (const auto& [name, value] : c.expected) EXPECT_EQ(property(m, name.c_str()), value);
@@ -75,7 +66,7 @@ TEST_F(AppPropertiesTest, LinesSplitAtTheFirstColonAndAreTrimmed) {
 
 TEST_F(AppPropertiesTest, MissingPropertiesAnswerTheFixedText) {
     installJad("Key: value\n");
-    TestMIDlet* m = midlet();
+    IdleMIDlet* m = midlet();
     EXPECT_EQ(property(m, u"Key"), u"value");
     EXPECT_EQ(property(m, u"key"), u"PROPERTY VALUE EMPTY") << "names match case-sensitively";
     EXPECT_EQ(property(m, u"Ke"), u"PROPERTY VALUE EMPTY");
@@ -90,7 +81,7 @@ TEST_F(AppPropertiesTest, WithoutAppJadEveryPropertyIsMissing) {
     archive.add("other.bin", {1});
     const std::vector<uint8_t> bytes = archive.build();
     writeHost(appFolder() / "data.bar", std::string(bytes.begin(), bytes.end()));
-    TestMIDlet* m = midlet();
+    IdleMIDlet* m = midlet();
     EXPECT_EQ(m->properties->size(), 0);
     EXPECT_EQ(property(m, u"MIDlet-Version"), u"PROPERTY VALUE EMPTY");
     EXPECT_EQ(javax_microedition_midlet_MIDlet::readJad(), nullptr);
@@ -100,7 +91,7 @@ TEST_F(AppPropertiesTest, AppJadCutOffByATruncatedArchive) {
     installJad("A:1\nB:2\n");
     const std::string whole = readHost(appFolder() / "data.bar");
     writeHost(appFolder() / "data.bar", whole.substr(0, whole.size() - 3));  // app.jad's bytes come last
-    TestMIDlet* m = nullptr;
+    IdleMIDlet* m = nullptr;
     const std::string log = logOf([&] { m = midlet(); });
     EXPECT_EQ(m->properties->size(), 0);
     EXPECT_NE(log.find("readJad"), std::string::npos) << log;
@@ -111,7 +102,7 @@ TEST_F(AppPropertiesTest, DemoDeviceRootAnswersItsProperties) {
     databuild::DeviceRootBuilder(data, root).build();
     std::ifstream in(data / "app.jad.json");
     const nlohmann::json table = nlohmann::json::parse(in);
-    TestMIDlet* m = midlet();
+    IdleMIDlet* m = midlet();
     ASSERT_GT(table.size(), 0u);
     EXPECT_EQ(m->properties->size(), int32_t(table.size()));
     for (const auto& row : table) {

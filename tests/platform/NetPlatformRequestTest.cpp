@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "tests/support/IdleMidlet.h"
 #include "platform/shell/MIDlet.h"
 #include "platform/net/PlatformRequest.h"
 #include "runtime/Exceptions.h"
@@ -19,16 +20,6 @@
 #include "wince/wince_shell.h"
 
 namespace {
-
-class LinkMIDlet : public javax_microedition_midlet_MIDlet {
-public:
-    static constexpr uint16_t kClassId = ClassId::test(4);
-    LinkMIDlet() : javax_microedition_midlet_MIDlet(kClassId) {}
-    void startApp() override {}
-    void pauseApp() override {}
-    void destroyApp(bool) override {}
-    TV_REFERENCE_FIELDS(LinkMIDlet, properties)
-};
 
 class NetPlatformRequestTest : public RuntimeFixture {
 protected:
@@ -54,7 +45,7 @@ protected:
         std::filesystem::remove_all(base);
     }
     bool request(const std::string& url) {
-        LinkMIDlet* midlet = newObject<LinkMIDlet>();
+        IdleMIDlet* midlet = newObject<IdleMIDlet>();
         EXPECT_NE(midlet, nullptr);
         clearPendingException();
         return midlet->platformRequest(newStringFromCString(url.c_str()));
