@@ -17,12 +17,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/DataFiles.h"
 #include "platform/media/MediaManager.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/SoundPlayerOGG.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/platform/MediaTestSupport.h"
+#include "tests/support/DataFiles.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 #include "tools/databuild/SoundPack.h"
 #include "tools/databuild/SoundSynth.h"

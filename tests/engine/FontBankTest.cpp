@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tests/support/DataFiles.h"
 #include "tests/engine/SpriteSupport.h"
+#include "tests/support/DataFiles.h"
 #include "tools/databuild/FontSource.h"
 
 using namespace data_files;

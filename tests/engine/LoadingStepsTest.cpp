@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/DataFiles.h"
 #include "engine/ASprite.h"
 #include "platform/lcdui/Image.h"
 #include "tests/engine/SoundSupport.h"
+#include "tests/support/DataFiles.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 #include "tools/databuild/PackWriter.h"
 #include "tools/databuild/SourceText.h"

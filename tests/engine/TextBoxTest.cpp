@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/IdleMidlet.h"
 #include "engine/GameEngine.h"
 #include "platform/shell/MIDlet.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/FontSupport.h"
+#include "tests/support/IdleMidlet.h"
 
 namespace {
 

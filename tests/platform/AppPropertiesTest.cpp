@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/IdleMidlet.h"
 #include "platform/shell/MIDlet.h"
 #include "runtime/java/Hashtable.h"
 #include "tests/platform/StorageFixture.h"
+#include "tests/support/IdleMidlet.h"
 #include "tools/databuild/ArchiveWriter.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 

@@ -10,12 +10,12 @@
 
 #include <sys/stat.h>
 
-#include "tests/support/IdleMidlet.h"
-#include "platform/shell/MIDlet.h"
 #include "platform/net/PlatformRequest.h"
+#include "platform/shell/MIDlet.h"
 #include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
 #include "tests/runtime/RuntimeFixture.h"
+#include "tests/support/IdleMidlet.h"
 #include "wince/wince_files.h"
 #include "wince/wince_shell.h"
 

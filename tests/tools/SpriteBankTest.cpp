@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/DataFiles.h"
 #include "engine/SpriteFormat.h"
+#include "tests/support/DataFiles.h"
 #include "tests/tools/DeviceFormats.h"
 #include "tools/databuild/DataBuildError.h"
 #include "tools/databuild/DeviceRootBuilder.h"
