@@ -31,8 +31,10 @@ constexpr int32_t kTopLeft = 20;
 constexpr int32_t kRotate90 = 5;
 // The light panel under the text box, below the font lines.
 constexpr int32_t kPanelX = 10;
-constexpr int32_t kPanelY = 236;
-constexpr int32_t kPanelWidth = 224;  // the back buffer turned onto the portrait screen
+constexpr int32_t kPanelY = 244;
+constexpr int32_t kPanelWidth = 224;
+constexpr int32_t kPanelColour = 0xD8CCA8;
+constexpr int32_t kDarkPalette = 2;  // the back buffer turned onto the portrait screen
 
 const char16_t* const kFontLines[3] = {
     u"Small: Brannock ferry, 12 crowns \u00B7 \u00C5sa's caf\u00E9",
@@ -67,14 +69,21 @@ public:
         for (int32_t font = 0; font < 3; ++font) {
             ASprite* f = static_cast<ASprite*>(E::s_fonts->data()[font]);
             for (int32_t palette = 0; palette < 3; ++palette) {
-                E::drawFontString(font, palette, newStringFromWide(kFontLines[font]), 10, y, kTopLeft);
+                String* line = newStringFromWide(kFontLines[font]);
+                if (palette == kDarkPalette) {
+                    // The dark palette is made for light panels.
+                    f->measureText(line, nullptr);
+                    g->setColor(kPanelColour);
+                    g->fillRect(6, y - 1, ASprite::s_textWidth + 8, f->lineHeight + 2);
+                }
+                E::drawFontString(font, palette, line, 10, y, kTopLeft);
                 y += f->lineHeight + f->lineSpacing + 2;
             }
         }
 
-        g->setColor(0xD8CCA8);
+        g->setColor(kPanelColour);
         g->fillRect(kPanelX, kPanelY, kPanelWidth, kHeight - 10 - kPanelY);
-        E::paintTextBox(0, 2, 0, 0, kTopLeft);
+        E::paintTextBox(0, kDarkPalette, 0, 0, kTopLeft);
 
         m_player->update(kFrameMs);
         m_player->render();
@@ -95,8 +104,8 @@ public:
         m_player = newObject<TNLibPlayer>(E::spriteAt(0), 430, 330);
         m_player->setAnim(0, 1);
         // A box of as many lines as the text needs, its top 8 pixels into the panel.
-        E::layoutTextBox(0, newStringFromWide(kBoxText), kPanelX + kPanelWidth / 2, 0, kPanelWidth - 16, -1, 1, 2,
-                         false);
+        E::layoutTextBox(0, newStringFromWide(kBoxText), kPanelX + kPanelWidth / 2, 0, kPanelWidth - 16, -1, 1,
+                         kDarkPalette, false);
         IntArray* box = static_cast<IntArray*>(E::s_textBoxes->data()[0]);
         box->data()[2] = kPanelY + 8 + box->data()[4] / 2;
         while (__atomic_load_n(&m_state, __ATOMIC_ACQUIRE) >= 0) {
