@@ -34,21 +34,6 @@ bool slotInTable(int32_t slot, const char* operation) {
     return false;
 }
 
-// Clears the entries of the banks' global cache slot that name the sprite.
-void dropOwnerEntries(ASprite* sprite) {
-    if (ASprite::s_cacheImages == nullptr || ASprite::s_cacheKeys == nullptr ||
-        E::CACHE_SPRITES >= ASprite::s_cacheImages->m_length)
-        return;
-    auto* owners = static_cast<ObjectArray*>(ASprite::s_cacheImages->data()[E::CACHE_SPRITES]);
-    auto* keys = static_cast<ShortArray*>(ASprite::s_cacheKeys->data()[E::CACHE_SPRITES]);
-    if (owners == nullptr || keys == nullptr) return;
-    for (int32_t e = 0; e < owners->m_length && e < keys->m_length; ++e) {
-        if (owners->data()[e] != sprite) continue;
-        owners->data()[e] = nullptr;
-        keys->data()[e] = -1;
-    }
-}
-
 }  // namespace
 
 void cGameEngine::initSpriteTable() {
@@ -111,11 +96,9 @@ void cGameEngine::processSpriteSlot(int32_t slot) {
         s_spritePalettes->data()[slot] = int8_t(palettes);
         s_spriteState->data()[slot] = int8_t((state & ~SPRITE_REQ_MASK) | SPRITE_LOADED);
     } else if (request == SPRITE_REQ_UNLOAD) {
-        // The request cleared the ready palettes, so the bank goes whole.
-        if (sprite != nullptr) {
-            dropOwnerEntries(sprite);
-            sprite->freeImages();
-        }
+        // The request cleared the ready palettes, so the bank goes whole
+        // (freeImages also clears its entries of the global cache slot).
+        if (sprite != nullptr) sprite->freeImages();
         s_sprites->data()[slot] = nullptr;
         s_spritePalettes->data()[slot] = 0;
         s_spriteState->data()[slot] = 0;
@@ -156,7 +139,6 @@ ASprite* cGameEngine::releaseSprite(ASprite* sprite) {
     const int32_t palette = gameStateWord(GameState::CHARACTER);
     if (sprite->imageCache != nullptr && palette >= 0 && palette < sprite->imageCache->m_length)
         sprite->imageCache->data()[palette] = nullptr;
-    dropOwnerEntries(sprite);
     sprite->freeImages();
     return nullptr;
 }
