@@ -5,6 +5,7 @@
 
 #include "engine/EngineSupport.h"
 #include "engine/GameEngine.h"
+#include "engine/PackFormat.h"
 #include "engine/TNLibPlayer.h"
 #include "log/DebugPrintf.h"
 #include "platform/lcdui/Lcdui.h"
@@ -18,9 +19,6 @@ namespace {
 using E = cGameEngine;
 using engine_support::dropException;
 using engine_support::usable;
-
-constexpr int32_t kPoolEmptyText = 14;
-constexpr int32_t kPoolTextEncoding = 18;
 
 constexpr int32_t kTravelMusic = 1;
 constexpr int32_t kListSound = 17;
@@ -200,8 +198,9 @@ void cGameEngine::loadSoundTypes(String* name) {
 String* cGameEngine::getSoundContentType(int32_t type) {
     ObjectArray* table = soundTypes();
     if (table == nullptr || type < 0 || type >= table->m_length || table->data()[type] == nullptr)
-        return getStringConstant(kPoolEmptyText);
-    return newObject<String>(static_cast<ByteArray*>(table->data()[type]), getStringConstant(kPoolTextEncoding));
+        return getStringConstant(packformat::kPoolEmptyText);
+    return newObject<String>(static_cast<ByteArray*>(table->data()[type]),
+                             getStringConstant(packformat::kPoolTextEncoding));
 }
 
 void cGameEngine::loadSoundFromPack(String* pack, int32_t sound, bool prefetch) {
