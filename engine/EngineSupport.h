@@ -1,9 +1,12 @@
 // Small helpers shared by the engine's sources.
 #pragma once
 
+#include <string>
+
 #include "runtime/Array.h"
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
+#include "runtime/String.h"
 
 namespace engine_support {
 
@@ -18,5 +21,8 @@ inline bool dropException() {
 
 // A new array with room for its elements (a length of 0 needs none).
 inline bool usable(const Array* a) { return a != nullptr && (a->m_length == 0 || a->m_data != nullptr); }
+
+// A String for the log; "(null)" for none.
+inline std::string nameOf(String* s) { return isLive(s) ? String::toCString(s) : std::string("(null)"); }
 
 }  // namespace engine_support

@@ -20,6 +20,7 @@
 namespace {
 
 using E = cGameEngine;
+using engine_support::nameOf;
 using engine_support::usable;
 
 constexpr int32_t kRequestLoad = 1;
@@ -38,8 +39,6 @@ constexpr int32_t kTileMapLocation = 22;
 // The step being run, for the log and s_loadProblem.
 const char* g_operation = "";
 int32_t g_step = 0;
-
-std::string nameOf(String* s) { return isLive(s) ? String::toCString(s) : std::string("(null)"); }
 
 void setProblem(const char* format, va_list args) {
     std::vsnprintf(E::s_loadProblem, sizeof E::s_loadProblem, format, args);

@@ -18,6 +18,7 @@ namespace {
 
 using E = cGameEngine;
 using engine_support::dropException;
+using engine_support::nameOf;
 using engine_support::usable;
 
 constexpr int32_t kTravelMusic = 1;
@@ -51,8 +52,6 @@ bool soundOn() { return (E::s_options & E::OptionBit::SOUND) != 0; }
 
 // The sound thread reads the table while it makes players.
 ObjectArray* soundTypes() { return __atomic_load_n(&E::s_soundTypes, __ATOMIC_ACQUIRE); }
-
-std::string nameOf(String* s) { return isLive(s) ? String::toCString(s) : std::string("(null)"); }
 
 // The count and the entries at the pack stream; only complete entries are
 // kept. Null when not even the count is there.
