@@ -23,12 +23,10 @@ using E = cGameEngine;
 using engine_support::nameOf;
 using engine_support::usable;
 
-constexpr int32_t kRequestLoad = 1;
 constexpr int32_t kAllPalettes = 15;
 constexpr int32_t kCharacterFlags = 32;  // a request with the character's palette
 constexpr int32_t kImmediateFlags = 128;
 
-constexpr int32_t kSlotUi = 19;
 constexpr int32_t kSlotCharacter = 25;
 constexpr int32_t kSlotTiles = 120;
 constexpr int32_t kSlotMenus = 123;  // loaded by the front end and the menus
@@ -147,7 +145,7 @@ bool processSprites() {
 }
 
 void request(std::initializer_list<int32_t> slots, int32_t flags = 0, int32_t mask = 1) {
-    for (int32_t slot : slots) E::requestSprite(slot, kRequestLoad, flags, mask);
+    for (int32_t slot : slots) E::requestSprite(slot, E::SPRITE_REQ_LOAD, flags, mask);
 }
 
 int32_t characterMask() { return 1 << (E::gameStateWord(E::GameState::CHARACTER) & 31); }
@@ -336,7 +334,7 @@ int32_t cGameEngine::loadFrontEndStep() {
         case 6:
             return done();
         case 4:
-            request({kSlotUi, 26, kSlotMenus});
+            request({SPRITE_UI, 26, kSlotMenus});
             return processSprites() ? done() : LOAD_STEP_FAILED;
         case 5:
             loadSounds({0, 32, 17});
@@ -374,7 +372,7 @@ int32_t cGameEngine::loadMenuStep() {
             request({26, kSlotMenus});
             return processSprites() ? done() : LOAD_STEP_FAILED;
         case 4:
-            request({kSlotUi});
+            request({SPRITE_UI});
             return processSprites() ? done() : LOAD_STEP_FAILED;
         case 5:
             loadSounds({0, 32, 17});
@@ -400,7 +398,7 @@ int32_t cGameEngine::loadGameStep(int32_t location) {
             loadLocation(location);
             return done();
         case 3:
-            request({kSlotUi, 39, 115, 53, 62});
+            request({SPRITE_UI, 39, 115, SPRITE_COMMON, 62});
             if (location == kLocationWithSlotMenus) request({kSlotMenus});
             request({28, kSlotCharacter, 114, 116, 42});
             s_portraitSprite = releaseSprite(s_portraitSprite);
@@ -434,7 +432,7 @@ int32_t cGameEngine::loadHuntingStep() {
                        : LOAD_STEP_FAILED;
         case 2:
             unloadAllSprites();
-            request({kSlotUi, 14, 11, 12});
+            request({SPRITE_UI, 14, 11, 12});
             request({13}, kCharacterFlags, characterMask());
             request({42});
             return done();
@@ -457,7 +455,7 @@ int32_t cGameEngine::loadSequenceStep() {
             return readMinigameTables(12, [] {}) ? done() : LOAD_STEP_FAILED;
         case 2:
             unloadAllSprites();
-            request({kSlotUi, 40});
+            request({SPRITE_UI, 40});
             request({122}, 0, kAllPalettes);
             request({41}, kCharacterFlags, characterMask());
             request({14, 42});
@@ -487,7 +485,7 @@ int32_t cGameEngine::loadPipesStep() {
                        : LOAD_STEP_FAILED;
         case 2:
             unloadAllSprites();
-            request({kSlotUi, 44, 14, 42});
+            request({SPRITE_UI, 44, 14, 42});
             return processSprites() ? done() : LOAD_STEP_FAILED;
         case 3:
             return processSprites() ? done() : LOAD_STEP_FAILED;
@@ -516,7 +514,7 @@ int32_t cGameEngine::loadGoldPanningStep() {
         case 2:
             unloadAllSprites();
             loadLocation(kPanningLocation);
-            request({kSlotUi, 113});
+            request({SPRITE_UI, 113});
             request({41}, kCharacterFlags, characterMask());
             request({14, 42});
             return done();
@@ -539,7 +537,7 @@ int32_t cGameEngine::loadPuzzleStep() {
         case 1:
             return readMinigameTables(13, [] {}) ? done() : LOAD_STEP_FAILED;
         case 2:
-            request({kSlotUi, 53, 43, 14, 42});
+            request({SPRITE_UI, SPRITE_COMMON, 43, SPRITE_DIGITS, 42});
             return done();
         case 3:
             return processSprites() ? done() : LOAD_STEP_FAILED;
@@ -562,14 +560,14 @@ int32_t cGameEngine::loadTileMapStep() {
                 return LOAD_STEP_FAILED;
             unloadAllSprites();
             // The tile bank at once: the location's tile layer is built from it.
-            requestSprite(kSlotTiles, kRequestLoad, kImmediateFlags, 1);
+            requestSprite(kSlotTiles, SPRITE_REQ_LOAD, kImmediateFlags, 1);
             if (!openPackOf(PACK_SPRITES)) return LOAD_STEP_FAILED;
             processSpriteSlot(kSlotTiles);
             closePack();
             loadLocation(kTileMapLocation);
             return done();
         case 2:
-            request({kSlotUi, 14, 42, 87});
+            request({SPRITE_UI, 14, 42, 87});
             return done();
         case 3:
             return processSprites() ? done() : LOAD_STEP_FAILED;
