@@ -432,7 +432,7 @@ int32_t cGameEngine::loadHuntingStep() {
                        : LOAD_STEP_FAILED;
         case 2:
             unloadAllSprites();
-            request({SPRITE_UI, 14, 11, 12});
+            request({SPRITE_UI, SPRITE_DIGITS, 11, 12});
             request({13}, kCharacterFlags, characterMask());
             request({42});
             return done();
@@ -458,7 +458,7 @@ int32_t cGameEngine::loadSequenceStep() {
             request({SPRITE_UI, 40});
             request({122}, 0, kAllPalettes);
             request({41}, kCharacterFlags, characterMask());
-            request({14, 42});
+            request({SPRITE_DIGITS, 42});
             return done();
         case 3:
             return processSprites() ? done() : LOAD_STEP_FAILED;
@@ -485,7 +485,7 @@ int32_t cGameEngine::loadPipesStep() {
                        : LOAD_STEP_FAILED;
         case 2:
             unloadAllSprites();
-            request({SPRITE_UI, 44, 14, 42});
+            request({SPRITE_UI, 44, SPRITE_DIGITS, 42});
             return processSprites() ? done() : LOAD_STEP_FAILED;
         case 3:
             return processSprites() ? done() : LOAD_STEP_FAILED;
@@ -516,7 +516,7 @@ int32_t cGameEngine::loadGoldPanningStep() {
             loadLocation(kPanningLocation);
             request({SPRITE_UI, 113});
             request({41}, kCharacterFlags, characterMask());
-            request({14, 42});
+            request({SPRITE_DIGITS, 42});
             return done();
         case 3:
             return processSprites() ? done() : LOAD_STEP_FAILED;
@@ -567,7 +567,7 @@ int32_t cGameEngine::loadTileMapStep() {
             loadLocation(kTileMapLocation);
             return done();
         case 2:
-            request({SPRITE_UI, 14, 42, 87});
+            request({SPRITE_UI, SPRITE_DIGITS, 42, 87});
             return done();
         case 3:
             return processSprites() ? done() : LOAD_STEP_FAILED;
