@@ -1,0 +1,34 @@
+// The promotion module's share that the canvas needs: the pointer fields its
+// pointer handlers write under the input lock, and the hit test. The online
+// and promotion library sets the hit test and gives the fields their use.
+#pragma once
+
+#include <cstdint>
+
+struct PomarqStatics {
+    int32_t s_action;          // pending action
+    bool s_pointerAction;      // the next action comes from the pointer
+    int32_t s_pointerHover;    // action under the pressed pointer, 0 none
+    int32_t s_pressedItem;     // entry remembered at the press in list layout
+    bool s_listLayout;
+    int32_t s_currentItem;
+    bool s_isAvailable;        // promotion data loaded with an entry to show
+};
+extern PomarqStatics Pomarq_statics;
+
+class Pomarq {
+public:
+    // Action code of the promotion page under the point (21 up, 32 down,
+    // 23 left, 24 right, 25 select, 26 back, 27 select by tapping the item),
+    // 0 for none; 0 while no hit test is set.
+    static int32_t hitTest(int32_t x, int32_t y);
+    static inline int32_t (*s_hitTestHook)(int32_t x, int32_t y) = nullptr;
+
+    static inline int32_t& s_action = Pomarq_statics.s_action;
+    static inline bool& s_pointerAction = Pomarq_statics.s_pointerAction;
+    static inline int32_t& s_pointerHover = Pomarq_statics.s_pointerHover;
+    static inline int32_t& s_pressedItem = Pomarq_statics.s_pressedItem;
+    static inline bool& s_listLayout = Pomarq_statics.s_listLayout;
+    static inline int32_t& s_currentItem = Pomarq_statics.s_currentItem;
+    static inline bool& s_isAvailable = Pomarq_statics.s_isAvailable;
+};

@@ -1,0 +1,482 @@
+// cGame: the game canvas (one instance) and the holder of the game's statics.
+//
+// cGame derives from cGameEngine, so every engine static and operation is
+// also cGame's (cGame::s_frameTime, cGame::playSound). The statics the shell
+// adds live in one run (cGameStatics, registered in GameStatics.cpp with its
+// reference fields); cGame names each with a static reference member. Each
+// source file keeps its own section below.
+//
+// Threads: the platform thread delivers life-cycle calls, keys and pen
+// events; everything else runs on the game thread inside the frame. The
+// input lock (the canvas's monitor) guards the live keys, the typed
+// character, the pointer fields, both touch-zone lists and the promotion
+// module's pointer fields; the frame holds it from the key snapshot to the
+// end of the interruption step.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/GameEngine.h"
+#include "platform/lcdui/Lcdui.h"
+#include "runtime/Array.h"
+#include "runtime/Thread.h"
+
+class String;
+class java_util_Hashtable;
+class javax_microedition_lcdui_Graphics;
+class javax_microedition_lcdui_Image;
+class javax_microedition_midlet_MIDlet;
+class cGame;
+
+struct cGameStatics {
+    // ---- life cycle (Lifecycle.cpp) ---------------------------------------------
+    std::atomic<int32_t> s_runState;   // -1 not started or stopping, 0 running
+    std::atomic<bool> s_paintBusy;     // a paint runs (and before the game thread starts)
+    std::atomic<bool> s_resumed;       // the first frame after a pause
+    std::atomic<int32_t> s_inputBlock; // frames in which the interruption step still runs
+    cGame* s_canvas;
+    javax_microedition_midlet_MIDlet* s_midlet;
+    int32_t s_framePeriod;             // 66 ms
+    int64_t s_lastPaintTime;           // start of the previous frame
+    int64_t s_musicDelay;              // ms until the music restarts; <= 0 idle
+    int64_t s_repaintClock;            // ms since the top screen was forced to repaint
+    ObjectArray* s_hudPlayers;         // Object[41]
+    int32_t s_objectCount;             // the object table (the journey's)
+    ObjectArray* s_displayList;
+    ObjectArray* s_objects;            // Object[350]
+
+    // ---- frame (Frame.cpp) -------------------------------------------------------
+    javax_microedition_lcdui_Graphics* s_deviceGraphics;  // the portrait screen; null outside a paint
+    javax_microedition_lcdui_Graphics* s_paintGraphics;
+    int32_t s_bufferWidth;             // 640
+    int32_t s_bufferHeight;            // 480
+    int32_t s_blitTileWidth;           // 80
+    int32_t s_blitTileHeight;          // 60
+    int32_t s_currentMsg;              // ring index being processed; -1 before the first
+    int32_t s_softKeyTouch;            // soft-key touch bits
+
+    // ---- screen framework and message ring (Screens.cpp) --------------------------
+    ObjectArray* s_screens;            // int[5][12]
+    int32_t s_topScreen;               // -1 none
+    ObjectArray* s_msgRing;            // int[250][4]
+    int32_t s_msgRead;
+    int32_t s_msgWrite;
+    int32_t s_msgCursor;
+
+    // ---- key input (Keys.cpp) ------------------------------------------------------
+    ByteArray* s_keys;                 // the frame's key states
+    ByteArray* s_keysLive;             // written by the key handlers
+    java_util_Hashtable* s_keyMap;
+    java_util_Hashtable* s_keyMapActions;
+    int32_t s_typedChar;               // -1 none
+
+    // ---- pointer input and touch zones (Pointer.cpp) ------------------------------
+    int32_t s_pointerX;
+    int32_t s_pointerY;
+    int32_t s_releaseX;                // 0: no release recorded
+    int32_t s_releaseY;
+    bool s_pointerReleased;
+    ObjectArray* s_touchZonesA;        // int[20][10]
+    ObjectArray* s_touchZonesB;
+    int32_t s_zoneCountA;
+    int32_t s_zoneCountB;
+    bool s_zonesDirtyA;
+    bool s_zonesDirtyB;
+    int32_t s_zoneHitA;
+    int32_t s_zoneHitB;
+    int32_t s_zoneId;
+    bool s_zoneTapped;
+
+    // ---- start values of the other owners (GameStatics.cpp) ------------------------
+    // Set by the class initialiser; their owners give them meaning.
+    ObjectArray* s_menus;              // int[5][16]: the menu widgets
+    IntArray* s_lastMenu;              // int[16]
+    CharArray* s_keyboardChars;        // A to Z
+    ByteArray* s_daysPerMonth;
+    int32_t s_cinematic;               // -1 none
+    IntArray* s_legLink;               // int[1]
+    ShortArray* s_curvePoints;         // short[512]
+    bool s_gameScreenOnTop;
+    int32_t s_portraitPack;            // -1 none
+    ByteArray* s_saveBuffer;           // 12780 bytes
+    ShortArray* s_minigameBasePlayed;
+    IntArray* s_minigameBaseLevels;
+    ShortArray* s_minigameExtraPlayed;
+    IntArray* s_minigameExtraLevels;
+    ObjectArray* s_resultsTable;       // int[5][2]
+    ObjectArray* s_resultsNames;       // String[5]
+    ObjectArray* s_scoreLabels;        // String[7]
+    IntArray* s_keySequence1;
+    IntArray* s_keySequence2;
+    IntArray* s_keySequence3;
+    IntArray* s_keySequence4;
+    IntArray* s_pipeCoinValue;
+    IntArray* s_sequenceStepTimes;
+    IntArray* s_puzzleRotations;
+    IntArray* s_pipeCellTimes;
+    IntArray* s_panPacePercent;
+    IntArray* s_tileMapTimeBonus;
+    IntArray* s_walkerStunTimes;
+    IntArray* s_onlineConnectText;
+    IntArray* s_onlineMenuItems;
+    int32_t s_onlineMenuCount;
+    IntArray* s_onlineChoiceItems;
+    IntArray* s_onlineListItems;
+    int32_t s_onlineListCount;
+    bool s_nameEntryDone;
+    String* s_nameEntryBuffer;
+    ObjectArray* s_multiTapChars;      // char[] per digit
+    int32_t s_onlineState;
+    int32_t s_nameEntryKey;
+    int32_t s_onlineResult;
+    bool s_onlineConnectPending;
+    int32_t s_onlineRowsPerPage;
+};
+extern cGameStatics cGame_statics;
+
+class cGame : public javax_microedition_lcdui_Canvas, public java_lang_Runnable, public cGameEngine {
+public:
+    static constexpr uint16_t kClassId = ClassId::cGame;
+
+    // ---- life cycle (Lifecycle.cpp) ---------------------------------------------
+    //
+    // The constructor registers the two reference fields, takes the statics
+    // of the canvas, makes the key maps and the 640 x 480 back buffer, then
+    // runs init. display may be null (tests).
+    cGame(javax_microedition_midlet_MIDlet* midlet, javax_microedition_lcdui_Display* display);
+    TV_REFERENCE_FIELDS(cGame, backBuffer, backBufferGraphics)
+
+    void* getInterface(int32_t interfaceId) override;
+
+    // The game's set-up: sprite table, HUD players, module caches, ring and
+    // screens, sound, object table, script contexts, menus; pushes the splash.
+    void init();
+    // Starts the game thread (only while the run state is negative).
+    void start();
+    // The game thread's loop: one frame per s_framePeriod until the run state
+    // turns negative, then the exit request.
+    void run() override;
+    void showNotify() override;
+    void hideNotify() override;
+    // Ends a pause (platform thread or game thread).
+    void resume();
+    // Pauses the game and its sound (TvaleQLMR.pauseApp and hideNotify).
+    static void pauseGame();
+    static void stopMusicOnInterrupt();
+    // Once per frame, after the message pass and the purge.
+    static void updateAfterInterrupt();
+    static void handleExitScreen(int32_t msg);
+
+    // The clock and the sleep of the loop and the frame; tests replace them.
+    static inline int64_t (*s_clockHook)() = nullptr;
+    static inline void (*s_sleepHook)(int64_t ms) = nullptr;
+    static int64_t now();
+    static void sleepMs(int64_t ms);
+    // The journey's set-up of its script contexts, called by init; unset, skipped.
+    static inline void (*s_resetScriptContextsHook)() = nullptr;
+
+    static inline std::atomic<int32_t>& s_runState = cGame_statics.s_runState;
+    static inline std::atomic<bool>& s_paintBusy = cGame_statics.s_paintBusy;
+    static inline std::atomic<bool>& s_resumed = cGame_statics.s_resumed;
+    static inline std::atomic<int32_t>& s_inputBlock = cGame_statics.s_inputBlock;
+    static inline cGame*& s_canvas = cGame_statics.s_canvas;
+    static inline javax_microedition_midlet_MIDlet*& s_midlet = cGame_statics.s_midlet;
+    static inline int32_t& s_framePeriod = cGame_statics.s_framePeriod;
+    static inline int64_t& s_lastPaintTime = cGame_statics.s_lastPaintTime;
+    static inline int64_t& s_musicDelay = cGame_statics.s_musicDelay;
+    static inline int64_t& s_repaintClock = cGame_statics.s_repaintClock;
+    static inline ObjectArray*& s_hudPlayers = cGame_statics.s_hudPlayers;
+    static inline int32_t& s_objectCount = cGame_statics.s_objectCount;
+    static inline ObjectArray*& s_displayList = cGame_statics.s_displayList;
+    static inline ObjectArray*& s_objects = cGame_statics.s_objects;
+
+    javax_microedition_lcdui_Image* backBuffer = nullptr;
+    javax_microedition_lcdui_Graphics* backBufferGraphics = nullptr;
+    int64_t frameStart = 0;
+
+    // ---- frame (Frame.cpp) -------------------------------------------------------
+    //
+    // One frame: nothing while paused or while another paint runs.
+    void paint(javax_microedition_lcdui_Graphics* g) override;
+    // The frame body, called only by paint.
+    void updateAndPaint();
+    // The 64 rotated tiles of the back buffer onto the portrait screen.
+    void blitBackBuffer();
+
+    static inline javax_microedition_lcdui_Graphics*& s_deviceGraphics = cGame_statics.s_deviceGraphics;
+    static inline javax_microedition_lcdui_Graphics*& s_paintGraphics = cGame_statics.s_paintGraphics;
+    static inline int32_t& s_bufferWidth = cGame_statics.s_bufferWidth;
+    static inline int32_t& s_bufferHeight = cGame_statics.s_bufferHeight;
+    static inline int32_t& s_blitTileWidth = cGame_statics.s_blitTileWidth;
+    static inline int32_t& s_blitTileHeight = cGame_statics.s_blitTileHeight;
+    static inline int32_t& s_currentMsg = cGame_statics.s_currentMsg;
+    static inline int32_t& s_softKeyTouch = cGame_statics.s_softKeyTouch;
+
+    // ---- screen framework and message ring (Screens.cpp) --------------------------
+    static constexpr int32_t SCREEN_SLOTS = 5;
+    static constexpr int32_t SCREEN_WORDS = 12;
+    static constexpr int32_t RING_SIZE = 250;
+    static constexpr int32_t REPAINT_ALL = 0xFFFF;
+
+    // Words of a screen record.
+    struct Screen {
+        static constexpr int32_t type = 0;
+        static constexpr int32_t parent = 1;
+        static constexpr int32_t child = 2;
+        static constexpr int32_t arg = 3;
+        static constexpr int32_t word4 = 4;
+        static constexpr int32_t timer = 5;
+        static constexpr int32_t subState = 6;
+        static constexpr int32_t step = 7;
+        static constexpr int32_t repaint = 8;
+        static constexpr int32_t widget = 9;
+        static constexpr int32_t widget2 = 10;
+        static constexpr int32_t word11 = 11;
+    };
+    // Words of a ring entry.
+    struct Message {
+        static constexpr int32_t code = 0;
+        static constexpr int32_t target = 1;
+        static constexpr int32_t param = 2;
+        static constexpr int32_t status = 3;
+        static constexpr int32_t PENDING = 1;
+        static constexpr int32_t TAKEN = 2;
+    };
+    struct MessageCode {
+        static constexpr int32_t UPDATE = 0;
+        static constexpr int32_t PAINT = 1;
+        static constexpr int32_t CREATE = 2;
+        static constexpr int32_t DESTROY = 3;
+        static constexpr int32_t ACTIVATE = 4;
+        static constexpr int32_t DEACTIVATE = 5;
+        static constexpr int32_t END_FRAME = 6;
+        static constexpr int32_t OPEN = 7;
+        static constexpr int32_t PUSH = 8;
+        static constexpr int32_t CLOSE = 9;
+        static constexpr int32_t SET_SUBSTATE = 10;
+        static constexpr int32_t OBJECT = 11;
+        static constexpr int32_t IGNORED = 12;
+    };
+    // Masks of findPendingMessage, markMessageHandled and matchMessage.
+    struct MessageMask {
+        static constexpr int32_t SCREEN = 1;       // codes 0 to 10
+        static constexpr int32_t OBJECT = 2;       // code 11
+        static constexpr int32_t IGNORED = 4;      // code 12
+        static constexpr int32_t UPDATE_OF = 8;    // UPDATE of the slot
+        static constexpr int32_t PAINT_OF = 16;    // PAINT of the slot
+        static constexpr int32_t END_FRAME_OF = 32;
+    };
+    // Every screen type; the engine's loading steps name some of them.
+    struct ScreenType : cGameEngine::ScreenType {
+        static constexpr int32_t EXIT = 1;
+        static constexpr int32_t SPLASH = 2;
+        static constexpr int32_t LOADING = 5;
+        static constexpr int32_t NEW_GAME = 7;
+        static constexpr int32_t OPTIONS = 8;
+        static constexpr int32_t PAGED_TEXT = 9;
+        static constexpr int32_t STATUS_PAGES = 10;
+        static constexpr int32_t MESSAGE_BOX = 12;
+        static constexpr int32_t CONVERSATION = 13;
+        static constexpr int32_t FIGURE_CHOICE = 14;
+        static constexpr int32_t CINEMATIC_SHOW = 15;
+        static constexpr int32_t STATUS_SUMMARY = 16;
+        static constexpr int32_t ONLINE = 17;
+        static constexpr int32_t PAUSE_MENU = 18;
+        static constexpr int32_t PROMOTION = 19;
+        static constexpr int32_t MESSAGE_MENU = 20;
+        static constexpr int32_t ITEM_CATALOGUE = 21;
+        static constexpr int32_t JOURNAL = 22;
+        static constexpr int32_t FIRST_MINIGAME = 25;
+        static constexpr int32_t LAST_MINIGAME = 34;
+        static constexpr int32_t COUNT = 35;  // types 0 to 34
+    };
+    static bool isMinigameScreen(int32_t type) {
+        return type >= ScreenType::FIRST_MINIGAME && type <= ScreenType::LAST_MINIGAME;
+    }
+
+    // A screen handler takes the ring index of the message.
+    using ScreenHandler = void (*)(int32_t msg);
+    // The game's folders register their screens; null removes a handler.
+    static void setScreenHandler(int32_t type, ScreenHandler handler);
+    static ScreenHandler screenHandler(int32_t type);
+
+    static void initScreens();
+    static void createMessageRing();
+    // The lowest free slot for the type, or -1 (also, logged, for a type
+    // without a handler).
+    static int32_t allocScreen(int32_t type);
+    static void freeScreen(int32_t slot);
+    static void postMessage(int32_t code, int32_t target, int32_t param);
+    static void sendMessage(int32_t code, int32_t target, int32_t param);
+    static int32_t findPendingMessage(int32_t mask, int32_t slot, int32_t start);
+    static int32_t markMessageHandled(int32_t mask, int32_t slot, int32_t start);
+    static bool matchMessage(int32_t index, int32_t mask, int32_t slot);
+    static void removeMessage(int32_t index);
+    static void purgeMessages();
+    static void processMessage(int32_t index);
+    static void dispatchMessage(int32_t index);
+    static void callScreenHandler(int32_t index);
+    static void openLoadingToGame(int32_t param);
+    static void openMessageBox(int32_t textId, int32_t style);
+    static void openMessageMenu(int32_t textId, int32_t listId);
+    // Word w of a screen slot / a ring entry (bounds are the caller's).
+    static int32_t& screenWord(int32_t slot, int32_t word);
+    static int32_t& messageWord(int32_t index, int32_t word);
+    // The entity state change of MessageCode.OBJECT; the journey sets it.
+    static inline void (*s_objectMessageHook)(int32_t index, int32_t state) = nullptr;
+
+    static inline ObjectArray*& s_screens = cGame_statics.s_screens;
+    static inline int32_t& s_topScreen = cGame_statics.s_topScreen;
+    static inline ObjectArray*& s_msgRing = cGame_statics.s_msgRing;
+    static inline int32_t& s_msgRead = cGame_statics.s_msgRead;
+    static inline int32_t& s_msgWrite = cGame_statics.s_msgWrite;
+    static inline int32_t& s_msgCursor = cGame_statics.s_msgCursor;
+
+    // ---- key input (Keys.cpp) ------------------------------------------------------
+    static constexpr int32_t KEY_COUNT = 24;
+    struct GameKey {
+        static constexpr int32_t NONE = 0;
+        static constexpr int32_t UP = 1;
+        static constexpr int32_t DOWN = 2;
+        static constexpr int32_t LEFT = 3;
+        static constexpr int32_t RIGHT = 4;
+        static constexpr int32_t FIRE = 5;
+        static constexpr int32_t NUM0 = 6;
+        static constexpr int32_t NUM1 = 7;
+        static constexpr int32_t NUM2 = 8;
+        static constexpr int32_t NUM3 = 9;
+        static constexpr int32_t NUM4 = 10;
+        static constexpr int32_t NUM5 = 11;
+        static constexpr int32_t NUM6 = 12;
+        static constexpr int32_t NUM7 = 13;
+        static constexpr int32_t NUM8 = 14;
+        static constexpr int32_t NUM9 = 15;
+        static constexpr int32_t STAR = 16;
+        static constexpr int32_t POUND = 17;
+        static constexpr int32_t SOFT_LEFT = 18;
+        static constexpr int32_t SOFT_RIGHT = 19;
+    };
+
+    void keyPressed(int32_t keyCode) override;
+    void keyReleased(int32_t keyCode) override;
+    void sizeChanged(int32_t width, int32_t height) override;
+    static int32_t mapKeyCode(int32_t keyCode);
+    static void createKeyMaps();
+    static void initKeyMaps();
+    static void updateKeyStates();
+    static void clearKeys();
+    static bool isKeyPressed(int32_t key);
+    static bool isKeyHeld(int32_t key);
+    static bool isKeyReleased(int32_t key);
+    static int32_t getReleasedKey();
+
+    static inline ByteArray*& s_keys = cGame_statics.s_keys;
+    static inline ByteArray*& s_keysLive = cGame_statics.s_keysLive;
+    static inline java_util_Hashtable*& s_keyMap = cGame_statics.s_keyMap;
+    static inline java_util_Hashtable*& s_keyMapActions = cGame_statics.s_keyMapActions;
+    static inline int32_t& s_typedChar = cGame_statics.s_typedChar;
+
+    // ---- pointer input and touch zones (Pointer.cpp) ------------------------------
+    static constexpr int32_t ZONE_COUNT = 20;
+    static constexpr int32_t ZONE_WORDS = 10;
+    struct TouchZone {
+        static constexpr int32_t id = 0;
+        static constexpr int32_t x = 1;
+        static constexpr int32_t y = 2;
+        static constexpr int32_t width = 3;
+        static constexpr int32_t height = 4;
+        static constexpr int32_t link = 5;
+        static constexpr int32_t kind = 6;
+        static constexpr int32_t state = 7;
+    };
+
+    void pointerPressed(int32_t x, int32_t y) override;
+    void pointerReleased(int32_t x, int32_t y) override;
+    void pointerDragged(int32_t x, int32_t y) override;
+    static bool isPointerInRect(int32_t x, int32_t y, int32_t w, int32_t h);
+    static bool isPointerInZone(ObjectArray* list, int32_t n);
+    static bool isTapReleased();
+    static bool isSoftKeyTapped(int32_t area);
+    static int32_t getTouchCornerKey(int32_t fallback);
+    static int32_t getTouchedZoneId(int32_t fallback);
+    static int32_t getZoneUnderPointer();
+    static int32_t addTouchZone(ObjectArray* list, int32_t n, int32_t kind, int32_t x, int32_t y,
+                                int32_t width, int32_t height, int32_t id);
+    static int32_t addTouchZoneEx(ObjectArray* list, int32_t n, int32_t kind, int32_t x, int32_t y,
+                                  int32_t width, int32_t height, int32_t id, int32_t link);
+    static int32_t clearTouchZones(ObjectArray* list, int32_t n);
+    static void resetTouchZones();
+    static void clearPointerRelease();
+    static void resetPointer();
+    static void updateTouchZones();
+
+    static inline int32_t& s_pointerX = cGame_statics.s_pointerX;
+    static inline int32_t& s_pointerY = cGame_statics.s_pointerY;
+    static inline int32_t& s_releaseX = cGame_statics.s_releaseX;
+    static inline int32_t& s_releaseY = cGame_statics.s_releaseY;
+    static inline bool& s_pointerReleased = cGame_statics.s_pointerReleased;
+    static inline ObjectArray*& s_touchZonesA = cGame_statics.s_touchZonesA;
+    static inline ObjectArray*& s_touchZonesB = cGame_statics.s_touchZonesB;
+    static inline int32_t& s_zoneCountA = cGame_statics.s_zoneCountA;
+    static inline int32_t& s_zoneCountB = cGame_statics.s_zoneCountB;
+    static inline bool& s_zonesDirtyA = cGame_statics.s_zonesDirtyA;
+    static inline bool& s_zonesDirtyB = cGame_statics.s_zonesDirtyB;
+    static inline int32_t& s_zoneHitA = cGame_statics.s_zoneHitA;
+    static inline int32_t& s_zoneHitB = cGame_statics.s_zoneHitB;
+    static inline int32_t& s_zoneId = cGame_statics.s_zoneId;
+    static inline bool& s_zoneTapped = cGame_statics.s_zoneTapped;
+
+    // ---- the input lock (Lifecycle.cpp) ------------------------------------------
+    // Enters and leaves the canvas's monitor (nothing before the canvas exists).
+    static void lockInput();
+    static void unlockInput();
+
+    // ---- menu widgets (MenuWidget.cpp) ----------------------------------------------
+    // Copies the record into s_lastMenu, then sets its 16 words to -1.
+    static void freeMenuWidget(int32_t slot);
+
+    // ---- start values (GameStatics.cpp) ---------------------------------------------
+    static inline ObjectArray*& s_menus = cGame_statics.s_menus;
+    static inline IntArray*& s_lastMenu = cGame_statics.s_lastMenu;
+    static inline CharArray*& s_keyboardChars = cGame_statics.s_keyboardChars;
+    static inline ByteArray*& s_daysPerMonth = cGame_statics.s_daysPerMonth;
+    static inline int32_t& s_cinematic = cGame_statics.s_cinematic;
+    static inline IntArray*& s_legLink = cGame_statics.s_legLink;
+    static inline ShortArray*& s_curvePoints = cGame_statics.s_curvePoints;
+    static inline bool& s_gameScreenOnTop = cGame_statics.s_gameScreenOnTop;
+    static inline int32_t& s_portraitPack = cGame_statics.s_portraitPack;
+    static inline ByteArray*& s_saveBuffer = cGame_statics.s_saveBuffer;
+    static inline ShortArray*& s_minigameBasePlayed = cGame_statics.s_minigameBasePlayed;
+    static inline IntArray*& s_minigameBaseLevels = cGame_statics.s_minigameBaseLevels;
+    static inline ShortArray*& s_minigameExtraPlayed = cGame_statics.s_minigameExtraPlayed;
+    static inline IntArray*& s_minigameExtraLevels = cGame_statics.s_minigameExtraLevels;
+    static inline ObjectArray*& s_resultsTable = cGame_statics.s_resultsTable;
+    static inline ObjectArray*& s_resultsNames = cGame_statics.s_resultsNames;
+    static inline ObjectArray*& s_scoreLabels = cGame_statics.s_scoreLabels;
+    static inline IntArray*& s_keySequence1 = cGame_statics.s_keySequence1;
+    static inline IntArray*& s_keySequence2 = cGame_statics.s_keySequence2;
+    static inline IntArray*& s_keySequence3 = cGame_statics.s_keySequence3;
+    static inline IntArray*& s_keySequence4 = cGame_statics.s_keySequence4;
+    static inline IntArray*& s_pipeCoinValue = cGame_statics.s_pipeCoinValue;
+    static inline IntArray*& s_sequenceStepTimes = cGame_statics.s_sequenceStepTimes;
+    static inline IntArray*& s_puzzleRotations = cGame_statics.s_puzzleRotations;
+    static inline IntArray*& s_pipeCellTimes = cGame_statics.s_pipeCellTimes;
+    static inline IntArray*& s_panPacePercent = cGame_statics.s_panPacePercent;
+    static inline IntArray*& s_tileMapTimeBonus = cGame_statics.s_tileMapTimeBonus;
+    static inline IntArray*& s_walkerStunTimes = cGame_statics.s_walkerStunTimes;
+    static inline IntArray*& s_onlineConnectText = cGame_statics.s_onlineConnectText;
+    static inline IntArray*& s_onlineMenuItems = cGame_statics.s_onlineMenuItems;
+    static inline int32_t& s_onlineMenuCount = cGame_statics.s_onlineMenuCount;
+    static inline IntArray*& s_onlineChoiceItems = cGame_statics.s_onlineChoiceItems;
+    static inline IntArray*& s_onlineListItems = cGame_statics.s_onlineListItems;
+    static inline int32_t& s_onlineListCount = cGame_statics.s_onlineListCount;
+    static inline bool& s_nameEntryDone = cGame_statics.s_nameEntryDone;
+    static inline String*& s_nameEntryBuffer = cGame_statics.s_nameEntryBuffer;
+    static inline ObjectArray*& s_multiTapChars = cGame_statics.s_multiTapChars;
+    static inline int32_t& s_onlineState = cGame_statics.s_onlineState;
+    static inline int32_t& s_nameEntryKey = cGame_statics.s_nameEntryKey;
+    static inline int32_t& s_onlineResult = cGame_statics.s_onlineResult;
+    static inline bool& s_onlineConnectPending = cGame_statics.s_onlineConnectPending;
+    static inline int32_t& s_onlineRowsPerPage = cGame_statics.s_onlineRowsPerPage;
+};
