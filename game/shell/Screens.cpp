@@ -23,3 +23,4 @@ void cGame::openMessageMenu(int32_t, int32_t) {}
 static int32_t g_scratch;
 int32_t& cGame::screenWord(int32_t, int32_t) { return g_scratch; }
 int32_t& cGame::messageWord(int32_t, int32_t) { return g_scratch; }
+void cGame::runMessagePass() {}

@@ -315,6 +315,9 @@ public:
     static void removeMessage(int32_t index);
     static void purgeMessages();
     static void processMessage(int32_t index);
+    // The frame's message pass: pending messages in ring order after
+    // s_currentMsg until an END_FRAME has been processed or none is left.
+    static void runMessagePass();
     static void dispatchMessage(int32_t index);
     static void callScreenHandler(int32_t index);
     static void openLoadingToGame(int32_t param);
@@ -435,6 +438,9 @@ public:
     // ---- menu widgets (MenuWidget.cpp) ----------------------------------------------
     // Copies the record into s_lastMenu, then sets its 16 words to -1.
     static void freeMenuWidget(int32_t slot);
+
+    // ---- splash screen (SplashScreen.cpp) ---------------------------------------------
+    static void handleSplashScreen(int32_t msg);
 
     // ---- start values (GameStatics.cpp) ---------------------------------------------
     static inline ObjectArray*& s_menus = cGame_statics.s_menus;

@@ -1,0 +1,4 @@
+// The splash screen.
+#include "game/shell/cGame.h"
+
+void cGame::handleSplashScreen(int32_t) {}
