@@ -132,6 +132,10 @@ struct cGameStatics {
     int32_t s_onlineResult;
     bool s_onlineConnectPending;
     int32_t s_onlineRowsPerPage;
+
+    // ---- splash screen (SplashScreen.cpp) -----------------------------------------
+    bool s_onlineResultPending;        // the journey's score waits for submission
+    bool s_localScoresOnly;            // the online screen shows the local results only
 };
 extern cGameStatics cGame_statics;
 
@@ -440,7 +444,13 @@ public:
     static void freeMenuWidget(int32_t slot);
 
     // ---- splash screen (SplashScreen.cpp) ---------------------------------------------
+    struct OptionBit : cGameEngine::OptionBit {
+        static constexpr int32_t ONLINE = 16;  // the online features were accepted
+    };
     static void handleSplashScreen(int32_t msg);
+
+    static inline bool& s_onlineResultPending = cGame_statics.s_onlineResultPending;
+    static inline bool& s_localScoresOnly = cGame_statics.s_localScoresOnly;
 
     // ---- start values (GameStatics.cpp) ---------------------------------------------
     static inline ObjectArray*& s_menus = cGame_statics.s_menus;
