@@ -5,10 +5,11 @@
 
 Layers, first to last: log (a leaf every layer may use), wince, runtime,
 runtime/java, the platform's parts (storage, lcdui, media, net, shell),
-engine, game/shell, then the other game folders. A file may include its own
-folder and the folders before it; the game folders after game/shell build on
-it and never include one another (they meet through the shell's
-registrations). A header named *_internal.h or *Internal.h is included only
+engine, game/shell, then the other game folders, then the program
+game/tarnvale. A file may include its own folder and the folders before it;
+the game folders after game/shell build on it and never include one another
+(they meet through the shell's registrations); the program may include every
+game folder. A header named *_internal.h or *Internal.h is included only
 from its own folder. tests/, bench/, tools/ and scripts/ are not checked:
 they may include any layer.
 
@@ -37,8 +38,10 @@ ORDER = [
 ]
 # Each builds on everything in ORDER, never on one another.
 GAME_PEERS = ["game/journey", "game/screens", "game/minigames", "game/online"]
+# The game program, after every game folder.
+PROGRAM = "game/tarnvale"
 
-UNITS = ORDER + GAME_PEERS
+UNITS = ORDER + GAME_PEERS + [PROGRAM]
 ROOTS = sorted({unit.split("/")[0] for unit in UNITS})
 SOURCE = re.compile(r"\.(h|hpp|c|cc|cpp|inl)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -46,6 +49,8 @@ INTERNAL = re.compile(r"(_internal|Internal)\.h$")
 
 
 def allowed(unit):
+    if unit == PROGRAM:
+        return UNITS
     if unit in GAME_PEERS:
         return ORDER + [unit]
     return ORDER[: ORDER.index(unit) + 1]

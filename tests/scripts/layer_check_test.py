@@ -35,6 +35,8 @@ CASES = [
         "platform/shell/Shell.cpp": '#include "platform/lcdui/Image.h"\n',
         "engine/Pack.cpp": '#  include "platform/storage/File.h"\n#include "Pack.h"\n',
         "game/journey/Journey.cpp": '#include "game/shell/Screen.h"\n#include "engine/Pack.h"\n',
+        "game/tarnvale/main.cpp": '#include "game/journey/Journey.h"\n#include "game/minigames/Minigame.h"\n'
+                                  '#include "platform/shell/Shell.h"\n',
         "tests/Anything.cpp": '#include "game/minigames/Minigame.h"\n#include "wince/wince_internal.h"\n',
     }, 0, ""),
     ("an upward include", {
@@ -49,6 +51,10 @@ CASES = [
     ("one game folder into another", {
         "game/journey/Journey.cpp": '#include "game/minigames/Minigame.h"\n',
     }, 1, "game/journey/Journey.cpp:1: includes \"game/minigames/Minigame.h\" of game/minigames"),
+    ("a game folder including the program", {
+        "game/tarnvale/Program.h": "",
+        "game/journey/Journey.cpp": '#include "game/tarnvale/Program.h"\n',
+    }, 1, "game/journey/Journey.cpp:1: includes \"game/tarnvale/Program.h\" of game/tarnvale"),
     ("the log using another layer", {
         "log/Log.cpp": '#include "wince/wince.h"\n',
     }, 1, "log may include only log"),

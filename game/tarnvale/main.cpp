@@ -1,0 +1,13 @@
+// tarnvale: the game. The host options (--help lists them) prepare the
+// device, then the platform runs the game's MIDlet.
+#include "game/shell/TvaleQLMR.h"
+#include "platform/shell/HostOptions.h"
+#include "runtime/Object.h"
+
+namespace {
+
+javax_microedition_midlet_MIDlet* makeMidlet() { return newObject<TvaleQLMR>(); }
+
+}  // namespace
+
+int main(int argc, char** argv) { return runHostProgram(argc, argv, makeMidlet); }
