@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev
   librsvg2-dev libcairo2-dev libimagequant-dev libfreetype-dev
   python3 python3-pil
+  xvfb x11-apps
 )
 
 missing=()
@@ -23,12 +24,16 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+as_root=()
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages: ${missing[*]}"
-  echo "Run: sudo apt-get update && sudo apt-get install -y ${missing[*]}"
-  exit 1
+  if ! command -v sudo >/dev/null; then
+    echo "Missing packages: ${missing[*]}"
+    echo "Run as root: apt-get update && apt-get install -y ${missing[*]}"
+    exit 1
+  fi
+  as_root=(sudo)
 fi
 
 echo "Installing: ${missing[*]}"
-apt-get update
-DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Starts the game on the demo device root that make run has built.
+# Starts the game on the demo device root that make run has built; further
+# arguments go to the program (its host options: --help lists them).
 set -euo pipefail
 build="${1:-build}"
 if [ ! -x "$build/tarnvale" ]; then
-  echo "The game program is not built yet: the runtime, the platform and part of the game engine exist, the game does not."
-  echo "The demo device root is in $build/device; 'make test' runs everything that exists so far,"
-  echo "and '$build/tests/shell_test_app --root $build/device' runs the platform with its test MIDlet."
-  exit 0
+  echo "$build/tarnvale is not built: 'make run' builds it and the demo data." >&2
+  exit 1
 fi
 exec "$build/tarnvale" --root "$build/device" "${@:2}"
