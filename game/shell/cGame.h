@@ -45,6 +45,7 @@ struct cGameStatics {
     int32_t s_objectCount;             // the object table (the journey's)
     ObjectArray* s_displayList;
     ObjectArray* s_objects;            // Object[350]
+    int32_t s_scriptCount;             // scripts running (the journey's)
 
     // ---- frame (Frame.cpp) -------------------------------------------------------
     javax_microedition_lcdui_Graphics* s_deviceGraphics;  // the portrait screen; null outside a paint
@@ -55,6 +56,7 @@ struct cGameStatics {
     int32_t s_blitTileHeight;          // 60
     int32_t s_currentMsg;              // ring index being processed; -1 before the first
     int32_t s_softKeyTouch;            // soft-key touch bits
+    bool s_interruptFrame;             // the input block was on when this frame began
 
     // ---- screen framework and message ring (Screens.cpp) --------------------------
     ObjectArray* s_screens;            // int[5][12]
@@ -164,9 +166,15 @@ public:
     // Pauses the game and its sound (TvaleQLMR.pauseApp and hideNotify).
     static void pauseGame();
     static void stopMusicOnInterrupt();
-    // Once per frame, after the message pass and the purge.
+    // Once per frame, after the message pass and the purge; acts in the
+    // frames that began with the input block on (s_interruptFrame).
     static void updateAfterInterrupt();
     static void handleExitScreen(int32_t msg);
+
+    // The game-state word the interruption step reads; the journey owns it.
+    struct GameState : cGameEngine::GameState {
+        static constexpr int32_t MAIN_MODE = 30;
+    };
 
     // The clock and the sleep of the loop and the frame; tests replace them.
     static inline int64_t (*s_clockHook)() = nullptr;
@@ -190,6 +198,7 @@ public:
     static inline int32_t& s_objectCount = cGame_statics.s_objectCount;
     static inline ObjectArray*& s_displayList = cGame_statics.s_displayList;
     static inline ObjectArray*& s_objects = cGame_statics.s_objects;
+    static inline int32_t& s_scriptCount = cGame_statics.s_scriptCount;
 
     javax_microedition_lcdui_Image* backBuffer = nullptr;
     javax_microedition_lcdui_Graphics* backBufferGraphics = nullptr;
@@ -212,6 +221,7 @@ public:
     static inline int32_t& s_blitTileHeight = cGame_statics.s_blitTileHeight;
     static inline int32_t& s_currentMsg = cGame_statics.s_currentMsg;
     static inline int32_t& s_softKeyTouch = cGame_statics.s_softKeyTouch;
+    static inline bool& s_interruptFrame = cGame_statics.s_interruptFrame;
 
     // ---- screen framework and message ring (Screens.cpp) --------------------------
     static constexpr int32_t SCREEN_SLOTS = 5;
