@@ -82,6 +82,15 @@ bool wantsPauseMenu() {
     return false;
 }
 
+// The canvas becomes the current Displayable; both threads do this, under
+// the input lock, since the platform keeps the current one in a plain word.
+void makeCurrent(cGame* canvas) {
+    if (cGame::s_display == nullptr) return;
+    cGame::lockInput();
+    javax_microedition_lcdui_Display::setCurrent(cGame::s_display, canvas);
+    cGame::unlockInput();
+}
+
 // Logs and clears what the loop finds pending; answers whether anything was.
 bool dropLoopThrowable() {
     java_lang_Throwable* e = getPendingException();
@@ -158,7 +167,7 @@ void cGame::start() {
 }
 
 void cGame::run() {
-    if (s_display != nullptr) javax_microedition_lcdui_Display::setCurrent(s_display, this);
+    makeCurrent(this);
     std::atomic_ref<int64_t> start(frameStart);
     s_paintBusy = false;
     while (s_runState.load() >= 0) {
@@ -218,7 +227,7 @@ void cGame::resume() {
     std::atomic_ref<int64_t>(s_lastPaintTime).store(t);
     std::atomic_ref<int64_t>(frameStart).store(t);
     pausedFlag().store(false);
-    if (s_display != nullptr) javax_microedition_lcdui_Display::setCurrent(s_display, this);
+    makeCurrent(this);
     s_resumed = true;
     if (!s_paintBusy.load()) javax_microedition_lcdui_Canvas::repaint(this);
     clearKeys();
