@@ -443,6 +443,11 @@ public:
     static void handleSplashScreen(int32_t msg);
 
     // ---- start values (GameStatics.cpp) ---------------------------------------------
+    // The class initialiser: start values and fixed tables of every section,
+    // the engine's screen size, text encoding, game state and text boxes.
+    // Start-up runs it first of the game's initialisers.
+    static void clinit();
+
     static inline ObjectArray*& s_menus = cGame_statics.s_menus;
     static inline IntArray*& s_lastMenu = cGame_statics.s_lastMenu;
     static inline CharArray*& s_keyboardChars = cGame_statics.s_keyboardChars;
