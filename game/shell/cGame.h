@@ -78,8 +78,6 @@ struct cGameStatics {
     int32_t s_releaseX;                // 0: no release recorded
     int32_t s_releaseY;
     bool s_pointerReleased;
-    bool s_pointerPressed;             // the pen is down
-    bool s_pointerDragged;             // the pen moved while down
     ObjectArray* s_touchZonesA;        // int[20][10]
     ObjectArray* s_touchZonesB;
     int32_t s_zoneCountA;
@@ -441,8 +439,6 @@ public:
     static inline int32_t& s_releaseX = cGame_statics.s_releaseX;
     static inline int32_t& s_releaseY = cGame_statics.s_releaseY;
     static inline bool& s_pointerReleased = cGame_statics.s_pointerReleased;
-    static inline bool& s_pointerPressed = cGame_statics.s_pointerPressed;
-    static inline bool& s_pointerDragged = cGame_statics.s_pointerDragged;
     static inline ObjectArray*& s_touchZonesA = cGame_statics.s_touchZonesA;
     static inline ObjectArray*& s_touchZonesB = cGame_statics.s_touchZonesB;
     static inline int32_t& s_zoneCountA = cGame_statics.s_zoneCountA;
