@@ -151,12 +151,13 @@ protected:
         canvas->paint(screenGraphics);
     }
     // Opens a screen of the type through the ring and runs frames until it
-    // is the top screen; answers its slot.
+    // is the top screen and has had its first update; answers its slot.
     int32_t openScreen(C* canvas, int32_t type, int32_t code = C::MessageCode::OPEN) {
         const int32_t slot = C::allocScreen(type);
         C::postMessage(code, slot, 0);
         for (int i = 0; i < 4 && C::s_topScreen != slot; ++i) frame(canvas, 66);
         EXPECT_EQ(C::s_topScreen, slot) << "screen type " << type << " did not open";
+        frame(canvas, 66);
         return slot;
     }
 
