@@ -105,8 +105,12 @@ void BM_GameFrame(benchmark::State& state) {
     cGame::postMessage(cGame::MessageCode::OPEN, cGame::allocScreen(cGame::ScreenType::MAIN_MENU), 0);
     cGame::s_paintBusy = false;
     for (int i = 0; i < 4; ++i) canvas->paint(screenGraphics);
+    const bool opened = cGame::s_topScreen >= 0 &&
+                        cGame::screenWord(cGame::s_topScreen, cGame::Screen::type) == cGame::ScreenType::MAIN_MENU;
+    if (!opened) state.SkipWithError("the picture screen did not open");
 
     for (auto _ : state) {
+        if (!opened) break;
         canvas->paint(screenGraphics);
         display.present();
     }
