@@ -72,14 +72,7 @@ class CanvasFixture : public sound_test::SoundFixture {
 protected:
     void SetUp() override {
         SoundFixture::SetUp();
-        // Until the canvas's statics run is registered with the statics
-        // block, the fixture clears it and roots its references itself.
-        const auto& runs = staticRuns();
-        if (std::none_of(runs.begin(), runs.end(), [](const StaticRun& r) { return r.address == &cGame_statics; })) {
-            std::memset(static_cast<void*>(&cGame_statics), 0, sizeof cGame_statics);
-            rootCanvasStatics();
-        }
-        if (ClassInitialiser init = classInitialiser(ClassId::cGame)) init();
+        C::clinit();
         C::s_screenWidth = 640;
         C::s_screenHeight = 480;
         C::s_framePeriod = 66;
@@ -182,20 +175,6 @@ protected:
     javax_microedition_midlet_MIDlet* midlet = nullptr;
 
 private:
-    void rootCanvasStatics() {
-        cGameStatics& s = cGame_statics;
-        void* fields[] = {&s.s_canvas, &s.s_midlet, &s.s_hudPlayers, &s.s_displayList, &s.s_objects,
-                          &s.s_deviceGraphics, &s.s_paintGraphics, &s.s_screens, &s.s_msgRing, &s.s_keys,
-                          &s.s_keysLive, &s.s_keyMap, &s.s_keyMapActions, &s.s_touchZonesA, &s.s_touchZonesB,
-                          &s.s_menus, &s.s_lastMenu};
-        auto& roots = app->m_staticClass->m_referenceRoots;
-        for (void* f : fields) {
-            auto* root = static_cast<Object**>(f);
-            if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
-        }
-        std::sort(roots.begin(), roots.end());
-    }
-
     std::vector<int32_t> recorded;
     int threadsBefore = 0;
     bool gameThreadStarted = false;

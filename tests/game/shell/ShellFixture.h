@@ -1,5 +1,5 @@
 // A runtime as the engine tests make it, with the shell's tables made: the
-// canvas's class initialiser when it is linked, the start values the shell
+// canvas's class initialiser, the start values the shell
 // relies on, the message ring, the screen table and zone lists, the key maps
 // and both key arrays. No canvas exists, so the input lock is a no-op.
 //
@@ -29,8 +29,8 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         for (int32_t t = 0; t < cGame::ScreenType::COUNT; ++t) savedHandlers[t] = cGame::screenHandler(t);
-        if (ClassInitialiser clinit = classInitialiser(ClassId::cGame)) clinit();
-        // Set whether or not the initialiser ran, and whatever an earlier test left.
+        cGame::clinit();
+        // Whatever an earlier test left.
         cGame::s_screenWidth = 640;
         cGame::s_screenHeight = 480;
         cGame::s_inputBlock = -1;
@@ -38,9 +38,6 @@ protected:
         cGame::s_repaintClock = 0;
         cGame::s_softKeyTouch = 0;
         cGame::s_zoneId = 0;
-        const int32_t menus[] = {5, 16};
-        cGame::s_menus = static_cast<ObjectArray*>(newMultiArray("[[I", 2, menus));
-        cGame::s_lastMenu = newIntArray(16);
         cGame::createMessageRing();
         cGame::initScreens();
         cGame::resetPointer();
