@@ -45,6 +45,7 @@ struct cGameStatics {
     int32_t s_objectCount;             // the object table (the journey's)
     ObjectArray* s_displayList;
     ObjectArray* s_objects;            // Object[350]
+    int32_t s_scriptCount;             // scripts running (the journey's)
 
     // ---- frame (Frame.cpp) -------------------------------------------------------
     javax_microedition_lcdui_Graphics* s_deviceGraphics;  // the portrait screen; null outside a paint
@@ -55,6 +56,7 @@ struct cGameStatics {
     int32_t s_blitTileHeight;          // 60
     int32_t s_currentMsg;              // ring index being processed; -1 before the first
     int32_t s_softKeyTouch;            // soft-key touch bits
+    bool s_interruptFrame;             // the input block was on when this frame began
 
     // ---- screen framework and message ring (Screens.cpp) --------------------------
     ObjectArray* s_screens;            // int[5][12]
@@ -63,6 +65,7 @@ struct cGameStatics {
     int32_t s_msgRead;
     int32_t s_msgWrite;
     int32_t s_msgCursor;
+    int32_t s_messageBoxStyle;         // 0 plain, 1 scrolling text with an icon
 
     // ---- key input (Keys.cpp) ------------------------------------------------------
     ByteArray* s_keys;                 // the frame's key states
@@ -168,9 +171,15 @@ public:
     // Pauses the game and its sound (TvaleQLMR.pauseApp and hideNotify).
     static void pauseGame();
     static void stopMusicOnInterrupt();
-    // Once per frame, after the message pass and the purge.
+    // Once per frame, after the message pass and the purge; acts in the
+    // frames that began with the input block on (s_interruptFrame).
     static void updateAfterInterrupt();
     static void handleExitScreen(int32_t msg);
+
+    // The game-state word the interruption step reads; the journey owns it.
+    struct GameState : cGameEngine::GameState {
+        static constexpr int32_t MAIN_MODE = 30;
+    };
 
     // The clock and the sleep of the loop and the frame; tests replace them.
     static inline int64_t (*s_clockHook)() = nullptr;
@@ -194,6 +203,7 @@ public:
     static inline int32_t& s_objectCount = cGame_statics.s_objectCount;
     static inline ObjectArray*& s_displayList = cGame_statics.s_displayList;
     static inline ObjectArray*& s_objects = cGame_statics.s_objects;
+    static inline int32_t& s_scriptCount = cGame_statics.s_scriptCount;
 
     javax_microedition_lcdui_Image* backBuffer = nullptr;
     javax_microedition_lcdui_Graphics* backBufferGraphics = nullptr;
@@ -216,11 +226,15 @@ public:
     static inline int32_t& s_blitTileHeight = cGame_statics.s_blitTileHeight;
     static inline int32_t& s_currentMsg = cGame_statics.s_currentMsg;
     static inline int32_t& s_softKeyTouch = cGame_statics.s_softKeyTouch;
+    static inline bool& s_interruptFrame = cGame_statics.s_interruptFrame;
 
     // ---- screen framework and message ring (Screens.cpp) --------------------------
     static constexpr int32_t SCREEN_SLOTS = 5;
     static constexpr int32_t SCREEN_WORDS = 12;
     static constexpr int32_t RING_SIZE = 250;
+    // The entry a sent message is handled in: a row of s_msgRing past the
+    // circular queue, so posts never overwrite it (see sendMessage).
+    static constexpr int32_t SENT_MSG = RING_SIZE;
     static constexpr int32_t REPAINT_ALL = 0xFFFF;
 
     // Words of a screen record.
@@ -307,11 +321,16 @@ public:
 
     static void initScreens();
     static void createMessageRing();
-    // The lowest free slot for the type, or -1 (also, logged, for a type
-    // without a handler).
+    // The lowest free slot for the type, or -1 (also, logged once per type
+    // and run, for a type without a handler).
     static int32_t allocScreen(int32_t type);
     static void freeScreen(int32_t slot);
+    // Queues a message; a full ring drops it. A screen message (codes 0 to
+    // 10) whose target is not a slot is refused with a log line.
     static void postMessage(int32_t code, int32_t target, int32_t param);
+    // Handles a message at once in the entry SENT_MSG; the handler reads its
+    // code, target and parameter there even after its own posts, and a nested
+    // send gives the outer handler its entry back when it returns.
     static void sendMessage(int32_t code, int32_t target, int32_t param);
     static int32_t findPendingMessage(int32_t mask, int32_t slot, int32_t start);
     static int32_t markMessageHandled(int32_t mask, int32_t slot, int32_t start);
@@ -327,7 +346,10 @@ public:
     static void openLoadingToGame(int32_t param);
     static void openMessageBox(int32_t textId, int32_t style);
     static void openMessageMenu(int32_t textId, int32_t listId);
-    // Word w of a screen slot / a ring entry (bounds are the caller's).
+    // The message targets the top screen: the only one that acts on input.
+    static bool isInputFor(int32_t msg);
+    // Word w of a screen slot / a ring entry (0 .. SENT_MSG); outside the
+    // tables a scratch word that reads 0 (logged).
     static int32_t& screenWord(int32_t slot, int32_t word);
     static int32_t& messageWord(int32_t index, int32_t word);
     // The entity state change of MessageCode.OBJECT; the journey sets it.
@@ -339,6 +361,7 @@ public:
     static inline int32_t& s_msgRead = cGame_statics.s_msgRead;
     static inline int32_t& s_msgWrite = cGame_statics.s_msgWrite;
     static inline int32_t& s_msgCursor = cGame_statics.s_msgCursor;
+    static inline int32_t& s_messageBoxStyle = cGame_statics.s_messageBoxStyle;
 
     // ---- key input (Keys.cpp) ------------------------------------------------------
     static constexpr int32_t KEY_COUNT = 24;
@@ -368,6 +391,9 @@ public:
     void keyPressed(int32_t keyCode) override;
     void keyReleased(int32_t keyCode) override;
     void sizeChanged(int32_t width, int32_t height) override;
+    // The bodies of the two key handlers (they need no canvas instance).
+    static void pressKey(int32_t keyCode);
+    static void releaseKey(int32_t keyCode);
     static int32_t mapKeyCode(int32_t keyCode);
     static void createKeyMaps();
     static void initKeyMaps();
@@ -401,6 +427,10 @@ public:
     void pointerPressed(int32_t x, int32_t y) override;
     void pointerReleased(int32_t x, int32_t y) override;
     void pointerDragged(int32_t x, int32_t y) override;
+    // The bodies of the three pointer handlers (portrait coordinates).
+    static void pressPointer(int32_t px, int32_t py);
+    static void releasePointer(int32_t px, int32_t py);
+    static void dragPointer(int32_t px, int32_t py);
     static bool isPointerInRect(int32_t x, int32_t y, int32_t w, int32_t h);
     static bool isPointerInZone(ObjectArray* list, int32_t n);
     static bool isTapReleased();
@@ -453,6 +483,11 @@ public:
     static inline bool& s_localScoresOnly = cGame_statics.s_localScoresOnly;
 
     // ---- start values (GameStatics.cpp) ---------------------------------------------
+    // The class initialiser: start values and fixed tables of every section,
+    // the engine's screen size, text encoding, game state and text boxes.
+    // Start-up runs it first of the game's initialisers.
+    static void clinit();
+
     static inline ObjectArray*& s_menus = cGame_statics.s_menus;
     static inline IntArray*& s_lastMenu = cGame_statics.s_lastMenu;
     static inline CharArray*& s_keyboardChars = cGame_statics.s_keyboardChars;
