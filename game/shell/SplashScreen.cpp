@@ -44,10 +44,11 @@ bool isLocalOnlyBuild() {
 // the online question. While either screen cannot have a slot nothing
 // changes and no slot stays taken; the next update tries again.
 void openNextScreen() {
-    const bool localOnly = isLocalOnlyBuild();
     const int32_t loading = cGame::allocScreen(cGame::ScreenType::LOADING);
     if (loading < 0) return;
-    const int32_t next = cGame::allocScreen(localOnly ? cGame::ScreenType::SOUND_PROMPT : cGame::ScreenType::ONLINE_PROMPT);
+    const bool localOnly = isLocalOnlyBuild();
+    const int32_t next =
+        cGame::allocScreen(localOnly ? cGame::ScreenType::SOUND_PROMPT : cGame::ScreenType::ONLINE_PROMPT);
     if (next < 0) {
         cGame::freeScreen(loading);
         return;
@@ -55,7 +56,8 @@ void openNextScreen() {
     cGame::s_localScoresOnly = localOnly;
     if (localOnly) {
         cGame::s_options |= cGame::OptionBit::ONLINE;
-        DebugPrintf("cGame.handleSplashScreen: application property %s keeps the scores local; the online option is set",
+        DebugPrintf("cGame.handleSplashScreen: application property %s keeps the scores local; "
+                    "the online option is set",
                     String::toCString(getStringConstant(kPoolLocalProperty)).c_str());
     }
     cGame::postMessage(cGame::MessageCode::OPEN, loading, next);
