@@ -119,15 +119,13 @@ void cGame::updateAndPaint() {
     sizeChanged(s_bufferWidth, s_bufferHeight);
     s_graphics = backBufferGraphics != nullptr ? backBufferGraphics : s_paintGraphics;
 
-    // A step that raises an Exception is reported and the frame goes on,
-    // unshown; an Error ends the game at once.
-    bool shown = true;
-    auto stepDone = [&shown](const char* step) {
+    // A step that raises a throwable ends the frame body at once, unshown;
+    // an Error also ends the game.
+    auto stepDone = [](const char* step) {
         const Fault f = takeFault(step);
-        if (f == Fault::Exception) shown = false;
-        if (f != Fault::Error) return true;
+        if (f == Fault::None) return true;
         releaseInput();
-        s_runState = -1;
+        if (f == Fault::Error) s_runState = -1;
         return false;
     };
     // The zone pass counts the block down: the frames it covers are the
@@ -148,7 +146,7 @@ void cGame::updateAndPaint() {
     watchChannels();
     if (!stepDone("the sound watchdog")) return;
     TNLibPlayer::ensureSoundThread();
-    if (shown) blitBackBuffer();
+    blitBackBuffer();
 }
 
 void cGame::blitBackBuffer() {
