@@ -8,13 +8,13 @@
 // more than 1000 frames a second (the frames_per_second counter).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "bench/FrameCopy.h"
 #include "engine/TNLibPlayer.h"
 #include "game/shell/cGame.h"
 #include "platform/lcdui/Graphics.h"
@@ -133,14 +133,9 @@ BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
 
 // The reference: one portrait frame copied between two buffers.
 void BM_MemcpyFrame(benchmark::State& state) {
-    std::vector<uint16_t> from(size_t(kWidth) * kHeight), to(size_t(kWidth) * kHeight);
+    std::vector<uint16_t> from(size_t(kWidth) * kHeight);
     for (size_t i = 0; i < from.size(); ++i) from[i] = uint16_t(i * 2654435761u >> 16);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size() * 2);
-        benchmark::ClobberMemory();
-        from[0]++;
-    }
-    state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 2);
+    copyFrames(state, from);
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 

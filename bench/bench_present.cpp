@@ -6,12 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include <unistd.h>
 
+#include "bench/FrameCopy.h"
 #include "platform/shell/Display.h"
 #include "wince/wince_window.h"
 
@@ -76,14 +76,9 @@ BENCHMARK(BM_Present)->Unit(benchmark::kMicrosecond);
 
 // The reference: one frame copied between two buffers.
 void BM_MemcpyFrame(benchmark::State& state) {
-    std::vector<uint16_t> from(size_t(kWidth) * kHeight), to(size_t(kWidth) * kHeight);
+    std::vector<uint16_t> from(size_t(kWidth) * kHeight);
     paint(from.data());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size() * 2);
-        benchmark::ClobberMemory();
-        from[0]++;
-    }
-    state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 2);
+    copyFrames(state, from);
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
