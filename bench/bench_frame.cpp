@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
-#include "bench/FrameCopy.h"
+#include "bench/FrameBench.h"
 #include "engine/TNLibPlayer.h"
 #include "game/shell/cGame.h"
 #include "platform/lcdui/Graphics.h"
@@ -31,8 +30,6 @@ namespace {
 
 constexpr int kWidth = 480, kHeight = 640;
 
-LRESULT quietProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
 javax_microedition_lcdui_Image* g_picture = nullptr;
 
 // The benchmark's screen: the picture over the whole back buffer.
@@ -43,25 +40,11 @@ void pictureScreen(int32_t msg) {
 void quietScreen(int32_t) {}
 
 void BM_GameFrame(benchmark::State& state) {
-    char tmpl[] = "/tmp/tv-bench-frame-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr || !WinceSetDeviceRoot(tmpl)) {
-        state.SkipWithError("no device root");
-        return;
-    }
-    const std::filesystem::path root = tmpl;
-    WinceHostOptions options;
-    options.headless = true;
-    WinceHostConfigure(options);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = quietProc;
-    wc.lpszClassName = u"BenchFrame";
-    RegisterClassW(&wc);
-    HWND window = CreateWindowW(u"BenchFrame", u"Bench", WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
-                                nullptr, nullptr);
+    std::filesystem::path root;
+    HWND window = openBenchWindow(true, kWidth, kHeight, root);
     DisplayGDI display(kWidth, kHeight, kWidth, kHeight);
     if (window == nullptr || display.open(window) != 1) {
-        WinceHostShutdown();
-        std::filesystem::remove_all(root);
+        closeBenchWindow(root);
         state.SkipWithError("cannot open the display");
         return;
     }
@@ -126,8 +109,7 @@ void BM_GameFrame(benchmark::State& state) {
     impl->setRuntime(nullptr);
     delete app;
     display.close();
-    WinceHostShutdown();
-    std::filesystem::remove_all(root);
+    closeBenchWindow(root);
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
 

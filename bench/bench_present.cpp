@@ -9,39 +9,14 @@
 #include <filesystem>
 #include <vector>
 
-#include <unistd.h>
 
-#include "bench/FrameCopy.h"
+#include "bench/FrameBench.h"
 #include "platform/shell/Display.h"
 #include "wince/wince_window.h"
 
 namespace {
 
 constexpr int kWidth = 480, kHeight = 640;
-
-LRESULT quietProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
-
-// A window in a fresh device root; null when it cannot be made.
-HWND openWindow(bool headless, std::filesystem::path& root) {
-    char tmpl[] = "/tmp/tv-bench-present-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) return nullptr;
-    root = tmpl;
-    if (!WinceSetDeviceRoot(root.c_str())) return nullptr;
-    WinceHostOptions options;
-    options.headless = headless;
-    WinceHostConfigure(options);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = quietProc;
-    wc.lpszClassName = u"BenchClass";
-    RegisterClassW(&wc);
-    return CreateWindowW(u"BenchClass", u"Bench", WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
-                         nullptr);
-}
-
-void closeWindow(const std::filesystem::path& root) {
-    WinceHostShutdown();
-    std::filesystem::remove_all(root);
-}
 
 void paint(uint16_t* pixels) {
     for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = uint16_t(i * 2654435761u >> 16);
@@ -50,10 +25,10 @@ void paint(uint16_t* pixels) {
 // Present and compose: the hand-over, the turn and the widening.
 void BM_Present(benchmark::State& state) {
     std::filesystem::path root;
-    HWND window = openWindow(true, root);
+    HWND window = openBenchWindow(true, kWidth, kHeight, root);
     DisplayGDI display(kWidth, kHeight, kWidth, kHeight);
     if (window == nullptr || display.open(window) != 1) {
-        closeWindow(root);
+        closeBenchWindow(root);
         state.SkipWithError("cannot open the display");
         return;
     }
@@ -70,7 +45,7 @@ void BM_Present(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 2);
     state.SetLabel("vs BM_MemcpyFrame goal 0.25");  // at most four times the memcpy
     display.close();
-    closeWindow(root);
+    closeBenchWindow(root);
 }
 BENCHMARK(BM_Present)->Unit(benchmark::kMicrosecond);
 
@@ -90,11 +65,11 @@ void BM_PresentWindowed(benchmark::State& state) {
         return;
     }
     std::filesystem::path root;
-    HWND window = openWindow(false, root);
+    HWND window = openBenchWindow(false, kWidth, kHeight, root);
     DisplayGDI gdi(kWidth, kHeight, kWidth, kHeight);
     if (window == nullptr || gdi.open(window) != 1 || !WinceHostPump()) {
         gdi.close();
-        closeWindow(root);
+        closeBenchWindow(root);
         state.SkipWithError("the window cannot be shown");
         return;
     }
@@ -106,7 +81,7 @@ void BM_PresentWindowed(benchmark::State& state) {
         pixels[0]++;
     }
     gdi.close();
-    closeWindow(root);
+    closeBenchWindow(root);
 }
 BENCHMARK(BM_PresentWindowed)->Unit(benchmark::kMicrosecond);
 
