@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-
 #include "bench/FrameBench.h"
 #include "engine/TNLibPlayer.h"
 #include "game/shell/cGame.h"

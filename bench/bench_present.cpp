@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <vector>
 
-
 #include "bench/FrameBench.h"
 #include "platform/shell/Display.h"
 #include "wince/wince_window.h"
