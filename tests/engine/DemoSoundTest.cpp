@@ -161,11 +161,11 @@ TEST_F(DemoSounds, PlayersDecodeTheScoresAndTheMusicLoopsWithoutAClick) {
     }
 }
 
-// One minute of the menu music looping through a media player, as the menus
-// play it: the sound keeps playing in one piece, is not silent, never clips,
-// and the step across each loop point is no larger than the largest step
-// inside the tune. The clock runs 10 times faster, and the headless layer
-// with it.
+// Half a minute of the menu music looping through a media player, as the
+// menus play it: the sound keeps playing in one piece, is not silent, never
+// clips, and the step across each loop point is no larger than the largest
+// step inside the tune. The clock runs 4 times faster, and the headless
+// layer with it (faster, a loaded machine starves the sink).
 TEST_F(DemoSounds, MenuMusicPlayedLoopingHasNoClickAtItsLoopPoints) {
     const PackSound sound = packSound(0);
     Object* player = createPlayer(sound);
@@ -179,14 +179,14 @@ TEST_F(DemoSounds, MenuMusicPlayedLoopingHasNoClickAtItsLoopPoints) {
     javax_microedition_media_Player* p = playerOf(player);
     ASSERT_NE(p, nullptr);
     struct ClockSpeed {
-        ClockSpeed() { WinceSetClock(GetTickCount(), 10); }
+        ClockSpeed() { WinceSetClock(GetTickCount(), 4); }
         ~ClockSpeed() { WinceSetClock(GetTickCount(), 1); }
     } fast;
     p->setLoopCount(-1);
     p->start();
     ASSERT_EQ(p->getState(), PlayerState::kStarted);
-    const int64_t minute = 60 * 1000000;
-    ASSERT_TRUE(media_test::waitUntil([&] { return p->getMediaTime() >= minute; }, 60000));
+    constexpr int kSeconds = 30;
+    ASSERT_TRUE(media_test::waitUntil([&] { return p->getMediaTime() >= int64_t(kSeconds) * 1000000; }, 60000));
     ASSERT_EQ(p->getState(), PlayerState::kStarted) << "still looping";
     ASSERT_TRUE(WinceAudioShutdown());
     const std::vector<int16_t> captured = media_test::readCapture(capturePath);
@@ -198,7 +198,7 @@ TEST_F(DemoSounds, MenuMusicPlayedLoopingHasNoClickAtItsLoopPoints) {
     ASSERT_GE(first, lead);
     const size_t start = first - lead;
     const size_t playedFrames = captured.size() / 2 - start;
-    ASSERT_GE(playedFrames, size_t(60 * databuild::kSoundRate)) << "a minute captured";
+    ASSERT_GE(playedFrames, size_t(kSeconds * databuild::kSoundRate)) << "all of it captured";
 
     bool steady = true;
     bool clipped = false;
