@@ -36,7 +36,15 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               &cGameStatics::s_walkerStunTimes, &cGameStatics::s_onlineConnectText,
               &cGameStatics::s_onlineMenuItems, &cGameStatics::s_onlineChoiceItems,
               &cGameStatics::s_onlineListItems, &cGameStatics::s_nameEntryBuffer,
-              &cGameStatics::s_multiTapChars);
+              &cGameStatics::s_multiTapChars
+              // game state and the new journey
+              , &cGameStatics::s_eventCooldowns, &cGameStatics::s_journal, &cGameStatics::s_visited,
+              &cGameStatics::s_objectives, &cGameStatics::s_statusSnapshot
+              // save buffer and record store
+              // menu widget and its drawing
+              // screen text boxes and soft keys
+              // menu background and label box
+);
 
 namespace {
 

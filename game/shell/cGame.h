@@ -139,6 +139,25 @@ struct cGameStatics {
     // ---- splash screen (SplashScreen.cpp) -----------------------------------------
     bool s_onlineResultPending;        // the journey's score waits for submission
     bool s_localScoresOnly;            // the online screen shows the local results only
+
+    // ---- game state and the new journey (GameState.cpp) ----------------------------
+    // The journey's tables; saved ones go through the save buffer.
+    ByteArray* s_eventCooldowns;       // byte[54]
+    ObjectArray* s_journal;            // short[44][20][5]
+    ByteArray* s_visited;              // byte[44]
+    ObjectArray* s_objectives;         // short[58][3]
+    ObjectArray* s_statusSnapshot;     // int[7][4]
+    int32_t s_nextLegEntry;
+    int32_t s_autosaveScript;          // -1 none
+    int32_t s_figureChoice;
+
+    // ---- save buffer and record store (SaveBuffer.cpp, RecordStore.cpp) ------------
+
+    // ---- menu widget and its drawing (MenuWidget.cpp, MenuDrawing.cpp) -------------
+
+    // ---- screen text boxes and soft keys (ScreenTextBoxes.cpp, SoftKeys.cpp) -------
+
+    // ---- menu background and label box (MenuFrame.cpp) ------------------------------
 };
 extern cGameStatics cGame_statics;
 
@@ -474,13 +493,34 @@ public:
     static void freeMenuWidget(int32_t slot);
 
     // ---- splash screen (SplashScreen.cpp) ---------------------------------------------
-    struct OptionBit : cGameEngine::OptionBit {
-        static constexpr int32_t ONLINE = 16;  // the online features were accepted
-    };
     static void handleSplashScreen(int32_t msg);
 
     static inline bool& s_onlineResultPending = cGame_statics.s_onlineResultPending;
     static inline bool& s_localScoresOnly = cGame_statics.s_localScoresOnly;
+
+    // ---- game state and the new journey (GameState.cpp) ----------------------------
+    // The bits of s_options, kept in the save buffer.
+    struct OptionBit : cGameEngine::OptionBit {
+        static constexpr int32_t SAVED_GAME = 2;  // a journey is in progress in the stored record
+        static constexpr int32_t ONLINE = 16;     // the online features were accepted
+    };
+
+    static inline ByteArray*& s_eventCooldowns = cGame_statics.s_eventCooldowns;
+    static inline ObjectArray*& s_journal = cGame_statics.s_journal;
+    static inline ByteArray*& s_visited = cGame_statics.s_visited;
+    static inline ObjectArray*& s_objectives = cGame_statics.s_objectives;
+    static inline ObjectArray*& s_statusSnapshot = cGame_statics.s_statusSnapshot;
+    static inline int32_t& s_nextLegEntry = cGame_statics.s_nextLegEntry;
+    static inline int32_t& s_autosaveScript = cGame_statics.s_autosaveScript;
+    static inline int32_t& s_figureChoice = cGame_statics.s_figureChoice;
+
+    // ---- save buffer and record store (SaveBuffer.cpp, RecordStore.cpp) ------------
+
+    // ---- menu widget and its drawing (MenuWidget.cpp, MenuDrawing.cpp) -------------
+
+    // ---- screen text boxes and soft keys (ScreenTextBoxes.cpp, SoftKeys.cpp) -------
+
+    // ---- menu background and label box (MenuFrame.cpp) ------------------------------
 
     // ---- start values (GameStatics.cpp) ---------------------------------------------
     // The class initialiser: start values and fixed tables of every section,
