@@ -90,6 +90,18 @@ TEST(SpriteSourceTest, RefusesWhatTheFormatCannotHoldNamingTheSource) {
         {"picture without a size", withModules(box), "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect id=\"box\"/></svg>",
          {"pic.svg: the picture needs a width and a height in pixels"}},
         {"unknown key", "{\"picture\": \"art/pic.svg\", \"modules\": [], \"frame\": []}", kPicture, {"bank.json: unknown key \"frame\""}},
+        {"frame index going back", withModules(box, ", \"frames\": [{\"index\": 3, \"modules\": []}, {\"index\": 3, \"modules\": []}]"), kPicture,
+         {"bank.json: frames[1].index: 3 does not follow the frames before it (4 or more)"}},
+        {"frame index 1023", withModules(box, ", \"frames\": [{\"index\": 1023, \"modules\": []}]"), kPicture,
+         {"frames[0].index: index 1023: a bank holds at most 1023 frames"}},
+        {"frame after index 1022", withModules(box, ", \"frames\": [{\"index\": 1022, \"modules\": []}, {\"modules\": []}]"), kPicture,
+         {"frames[1]: a bank holds at most 1023 frames"}},
+        {"animation index 32767", withModules(box, ", \"animations\": [{\"index\": 32767, \"frames\": []}]"), kPicture,
+         {"animations[0].index: index 32767: a bank holds at most 32767 animations"}},
+        {"index not a number", withModules(box, ", \"frames\": [{\"index\": \"7\", \"modules\": []}]"), kPicture,
+         {"frames[0].index: expected a whole number"}},
+        {"animation of a skipped frame", withModules(box, ", \"frames\": [{\"index\": 2, \"modules\": []}], \"animations\": [{\"frames\": [{\"frame\": 3, \"time\": 1}]}]"),
+         kPicture, {"animations[0].frames[0].frame: 3 is outside 0 to 2"}},
     };
     for (const Case& c : cases) {
         const std::string error = errorOf(dir.path(), c.json, c.svg);
@@ -106,6 +118,29 @@ TEST(SpriteSourceTest, RefusesWhatTheFormatCannotHoldNamingTheSource) {
         EXPECT_NE(std::string(e.what()).find("sprites.pack:2: "), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("bank.json: frames[0].modules[0].module"), std::string::npos) << e.what();
     }
+}
+
+// Frames and animations placed at given indices: the skipped ones are empty,
+// names and numbers reach the placed ones, and the bank is written whole.
+TEST(SpriteSourceTest, IndicesLeaveEmptyEntriesBetween) {
+    devicefmt::TempDir dir;
+    writeText(dir.path() / "art" / "pic.svg", kPicture);
+    writeText(dir.path() / "art" / "bank.json",
+              withModules("{\"name\": \"box\", \"element\": \"box\"}",
+                          ", \"frames\": [{\"modules\": [{\"module\": \"box\"}]},"
+                          " {\"index\": 5, \"name\": \"five\", \"modules\": [{\"module\": \"box\"}]},"
+                          " {\"modules\": [{\"module\": \"box\"}, {\"module\": \"box\"}]}],"
+                          " \"animations\": [{\"index\": 3, \"frames\": [{\"frame\": \"five\", \"time\": 2}, {\"frame\": 6, \"time\": 1}]},"
+                          " {\"frames\": [{\"frame\": 0, \"time\": 1}]}]"));
+    const SpriteSource s = readSpriteSource("art/bank.json", dir.path());
+    std::vector<size_t> frameSizes, animationSizes;
+    for (const SpriteFrame& f : s.bank.frames) frameSizes.push_back(f.modules.size());
+    for (const SpriteAnimation& a : s.bank.animations) animationSizes.push_back(a.frames.size());
+    EXPECT_EQ(frameSizes, (std::vector<size_t>{1, 0, 0, 0, 0, 1, 2}));
+    EXPECT_EQ(animationSizes, (std::vector<size_t>{0, 0, 0, 2, 1}));
+    EXPECT_EQ(s.bank.animations[3].frames[0].frame, 5);
+    EXPECT_EQ(s.bank.animations[3].frames[1].frame, 6);
+    EXPECT_NO_THROW(writeSpriteBank(s.bank, s.encoding));
 }
 
 TEST(SpriteSourceTest, WriterRefusesBanksBeyondTheLimits) {

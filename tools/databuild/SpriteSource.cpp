@@ -19,6 +19,10 @@ using nlohmann::json;
 
 namespace {
 
+// Animation frames name 10-bit frames; animations are counted in an s16.
+constexpr int kMostFrames = 1023;
+constexpr int kMostAnimations = 32767;
+
 // Faults of the JSON source: "<file>: <path>: <what>".
 class JsonSource {
 public:
@@ -36,6 +40,21 @@ public:
     const json* optional(const json& object, const char* key) const {
         const auto it = object.find(key);
         return it == object.end() ? nullptr : &*it;
+    }
+    // The index an entry of a list takes: "index" when given (after the
+    // previous entry's), else the next one; a bank holds at most `most`
+    // entries. The entries it skips stay empty.
+    int index(const json& entry, const std::string& path, int next, int most, const char* what) const {
+        const auto it = entry.find("index");
+        if (it == entry.end()) {
+            if (next >= most) fail(path, std::string("a bank holds at most ") + std::to_string(most) + " " + what);
+            return next;
+        }
+        if (!it->is_number_integer()) fail(path + ".index", "expected a whole number");
+        const int64_t v = it->get<int64_t>();
+        if (v < next) fail(path + ".index", std::to_string(v) + " does not follow the " + what + " before it (" + std::to_string(next) + " or more)");
+        if (v >= most) fail(path + ".index", "index " + std::to_string(v) + ": a bank holds at most " + std::to_string(most) + " " + what);
+        return int(v);
     }
     int integer(const json& value, const std::string& path, int64_t low, int64_t high) const {
         if (!value.is_number_integer()) fail(path, "expected a whole number");
@@ -274,9 +293,11 @@ SpriteSource readSpriteSource(const std::string& relative, const std::filesystem
         for (size_t f = 0; f < frames->size(); ++f) {
             const std::string where = "frames[" + std::to_string(f) + "]";
             const json& frame = (*frames)[f];
-            src.onlyKeys(frame, where, {"name", "origin", "translucent", "modules"});
+            src.onlyKeys(frame, where, {"index", "name", "origin", "translucent", "modules"});
+            const int index = src.index(frame, where, int(out.bank.frames.size()), kMostFrames, "frames");
+            out.bank.frames.resize(size_t(index));
             if (const json* name = src.optional(frame, "name")) {
-                if (!frameNames.emplace(src.text(*name, where + ".name"), int(f)).second) src.fail(where + ".name", "a second frame of this name");
+                if (!frameNames.emplace(src.text(*name, where + ".name"), index).second) src.fail(where + ".name", "a second frame of this name");
             }
             int originX = 0, originY = 0;
             if (const json* origin = src.optional(frame, "origin")) {
@@ -338,7 +359,8 @@ SpriteSource readSpriteSource(const std::string& relative, const std::filesystem
         src.array(*anims, "animations");
         for (size_t a = 0; a < anims->size(); ++a) {
             const std::string where = "animations[" + std::to_string(a) + "]";
-            src.onlyKeys((*anims)[a], where, {"name", "frames"});
+            src.onlyKeys((*anims)[a], where, {"index", "name", "frames"});
+            out.bank.animations.resize(size_t(src.index((*anims)[a], where, int(out.bank.animations.size()), kMostAnimations, "animations")));
             const json& afs = src.array(src.member((*anims)[a], where, "frames"), where + ".frames");
             if (afs.size() > 255) src.fail(where + ".frames", "more than 255 frames in an animation");
             SpriteAnimation anim;

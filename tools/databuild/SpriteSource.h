@@ -19,6 +19,11 @@
 //    "animations": [                     "name" optional, as for frames
 //      {"frames": [{"frame": "whole", "time": 2, "x": 0, "y": 0, "flags": []}]}]}
 //
+// Frames and animations take the indices 0, 1, 2 ... in order; one with
+// "index" (above the one before it; a bank holds at most 1023 frames and
+// 32767 animations) takes that index, and the indices it skips are empty
+// frames or animations without frames:
+//      {"index": 124, "name": "panel", "modules": [...]}
 // A frame-module without "x" and "y" sits where its module is in the picture,
 // less the frame's origin. Flags: "flip-x", "flip-y", "turn" (a quarter turn
 // clockwise after the flips). Times are in 66 ms units. A palette's
