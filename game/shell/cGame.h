@@ -521,6 +521,16 @@ public:
     // ---- screen text boxes and soft keys (ScreenTextBoxes.cpp, SoftKeys.cpp) -------
 
     // ---- menu background and label box (MenuFrame.cpp) ------------------------------
+    //
+    // Both draw on s_graphics at the sizes of their sprite frames.
+    // The background of the menu screens: slot 26 frames 0 and 1, the crest
+    // (slot 123 frame 0) at the top centre, text 2181 at the bottom.
+    static void drawMenuFrame();
+    // The white framed box with a tail behind an entity's name label,
+    // centred on (cx, cy); the entity is not used. A box that does not touch
+    // the screen draws nothing and leaves the clip; otherwise the clip ends
+    // as the whole screen. A tile frame measuring 0 counts as 1 pixel.
+    static void drawLabelBox(Object* entity, int32_t cx, int32_t cy, int32_t width, int32_t height);
 
     // ---- start values (GameStatics.cpp) ---------------------------------------------
     // The class initialiser: start values and fixed tables of every section,
