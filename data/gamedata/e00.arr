@@ -1,2 +1,22 @@
-# Game data entry 0: menu item lists (short text ids per list); placeholder until the menus come.
-list [ shorts [] ]
+# Game data entry 0: the menu item lists, each a list of text ids (shorts).
+list [
+  # 0 main menu: continue, new journey, new journey by the lake road, more
+  # games, leaderboards, options, minigames, status, guide, exit
+  shorts [2059 2060 2061 2062 2064 2065 2066 2067 2068 2069]
+  # 1 options: sound, vibration, erase the saved journey
+  shorts [2119 2120 2121]
+  # 2 start choices of a new journey: gentle, steady, hard
+  shorts [2124 2125 2126]
+  # 3 yes / no
+  shorts [2054 2055]
+  # 4 pause menu: resume, sound, status, main menu, quit, leave the minigame
+  shorts [2115 2065 2067 2116 2117 2118]
+  # 5 paces and 6 the bar of the main game screen: empty until their texts come
+  shorts []
+  shorts []
+  # 7 minigames: 2070 + minigame at its number (1 to 4 are not used)
+  shorts [2070 2071 2072 2073 2074 2075 2076 2077 2078 2079]
+  # 8 levels: base levels 1 to 15, then the bonus levels
+  shorts [2090 2091 2092 2093 2094 2095 2096 2097 2098 2099 2100 2101 2102 2103 2104
+          2105 2106 2107 2108]
+]
