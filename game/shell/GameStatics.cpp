@@ -43,6 +43,7 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               // save buffer and record store
               // menu widget and its drawing
               // screen text boxes and soft keys
+              , &cGameStatics::s_softKeyLeftIcon, &cGameStatics::s_softKeyRightIcon
               // menu background and label box
 );
 
@@ -200,6 +201,11 @@ void cGame::clinit() {
         for (int32_t i = 0; i < kScoreLabels; ++i)
             s_scoreLabels->data()[i] = getStringConstant(kPoolFirstScoreLabel + i);
     }
+
+    s_softKeyLeft = SOFT_KEY_NONE;
+    s_softKeyRight = SOFT_KEY_NONE;
+    // The engine's loading steps make the soft-key players through this.
+    s_createSoftKeyPlayersHook = &cGame::createSoftKeyPlayers;
 
     s_zoneHitA = -1;
     s_zoneHitB = -1;

@@ -156,6 +156,10 @@ struct cGameStatics {
     // ---- menu widget and its drawing (MenuWidget.cpp, MenuDrawing.cpp) -------------
 
     // ---- screen text boxes and soft keys (ScreenTextBoxes.cpp, SoftKeys.cpp) -------
+    int32_t s_softKeyLeft;             // a text id, -1 none, -2 icon
+    int32_t s_softKeyRight;
+    TNLibPlayer* s_softKeyLeftIcon;    // sprite slot 19
+    TNLibPlayer* s_softKeyRightIcon;   // sprite slot 19, mirrored
 
     // ---- menu background and label box (MenuFrame.cpp) ------------------------------
 };
@@ -194,11 +198,6 @@ public:
     // frames that began with the input block on (s_interruptFrame).
     static void updateAfterInterrupt();
     static void handleExitScreen(int32_t msg);
-
-    // The game-state word the interruption step reads; the journey owns it.
-    struct GameState : cGameEngine::GameState {
-        static constexpr int32_t MAIN_MODE = 30;
-    };
 
     // The clock and the sleep of the loop and the frame; tests replace them.
     static inline int64_t (*s_clockHook)() = nullptr;
@@ -514,11 +513,132 @@ public:
     static inline int32_t& s_autosaveScript = cGame_statics.s_autosaveScript;
     static inline int32_t& s_figureChoice = cGame_statics.s_figureChoice;
 
+    // The 84 words of s_gameState. 8.8 marks fixed-point words (256 = 1.0).
+    // Words 0 to 70 are saved; 71 to 83 are transient.
+    struct GameState : cGameEngine::GameState {
+        static constexpr int32_t DAYS_ELAPSED = 2;
+        static constexpr int32_t STOCK_SHOWN = 3;         // 8.8
+        static constexpr int32_t TRAVEL_RESERVE = 4;      // 8.8
+        static constexpr int32_t LEG_DISTANCE = 5;        // 8.8
+        static constexpr int32_t MONEY = 6;
+        static constexpr int32_t CONDITION = 7;           // 8.8
+        static constexpr int32_t CHANCE_LEVEL = 8;        // 8.8, 0.0 to 6.0
+        static constexpr int32_t STOCK = 9;               // 8.8
+        static constexpr int32_t START_DAY = 10;          // day number 0 to 364
+        static constexpr int32_t DISTANCE_DONE = 11;
+        static constexpr int32_t WEATHER = 12;            // 0 clear, 1 streaks, 2 flakes
+        static constexpr int32_t COMPANION_LOOK = 14;     // entity types 15 to 17
+        static constexpr int32_t COMPANION_LOOK_COUNT = 3;
+        static constexpr int32_t MEMBER_STATE = 17;       // entity type t at t + 4: -1 well, 0/1 afflicted, 2 lost
+        static constexpr int32_t MEMBER_STATE_COUNT = 5;
+        static constexpr int32_t DAMAGED = 22;
+        static constexpr int32_t CONDITION_TIME = 23;     // day phases
+        static constexpr int32_t TYPE19_CHOICE = 24;
+        static constexpr int32_t STOCK_CAP_LEVEL = 25;
+        static constexpr int32_t RESERVE_CAP_LEVEL = 26;
+        static constexpr int32_t CONDITION_CAP_LEVEL = 27;
+        static constexpr int32_t SPEED_BONUS = 28;
+        static constexpr int32_t CHANCE_BONUS = 29;
+        static constexpr int32_t MAIN_MODE = 30;
+        static constexpr int32_t CONSUMPTION_RATE = 31;
+        static constexpr int32_t PHASE_TIME = 32;         // ms
+        static constexpr int32_t AMBIENT_TIME = 33;       // ms
+        static constexpr int32_t NIGHT = 34;
+        static constexpr int32_t SCENERY = 36;
+        static constexpr int32_t CURRENT_LOCATION = 37;   // 0 to 43
+        static constexpr int32_t CATALOGUE_PLACE = 38;
+        static constexpr int32_t MINIGAME_LEVEL = 39;     // minigame n at 39 + n
+        static constexpr int32_t MINIGAME_LEVEL_COUNT = 10;
+        static constexpr int32_t MINIGAME_RESULT = 50;    // 0 failed, 1 target, 2 perfect
+        static constexpr int32_t NEXT_EVENT_MARK = 51;    // 8.8
+        static constexpr int32_t ITEMS_A = 52;            // items 0 to 12
+        static constexpr int32_t ITEMS_C = 53;            // items 17 to 33
+        static constexpr int32_t ITEMS_B = 54;            // items 13 to 16
+        static constexpr int32_t EFFECT_TIME = 55;        // day phases: stock, reserve, speed
+        static constexpr int32_t EFFECT_TIME_COUNT = 3;
+        static constexpr int32_t SPEED_EFFECT_SIGN = 58;
+        static constexpr int32_t MONEY_SPENT = 59;
+        static constexpr int32_t HUNT_COUNT = 60;
+        static constexpr int32_t PHASES_AT_PACE_1 = 61;
+        static constexpr int32_t PHASES_AT_PACE_3 = 62;
+        static constexpr int32_t SCRIPT_TALLY = 63;
+        static constexpr int32_t TRAVEL_PHASES = 64;
+        static constexpr int32_t SCORE_TALLY = 65;
+        static constexpr int32_t SCORE_TALLY_COUNT = 3;
+        static constexpr int32_t FINAL_SCORE = 68;
+        static constexpr int32_t END_TITLE = 69;          // 0 to 6
+        static constexpr int32_t LEG_DAYS = 70;
+        static constexpr int32_t SAVED_COUNT = 71;        // words 0 to 70
+        static constexpr int32_t MESSAGE_TEXT = 71;       // text id
+        static constexpr int32_t SCRIPT_TIMER = 74;       // ms
+        static constexpr int32_t SCRIPT_TIMER_COUNT = 3;
+        static constexpr int32_t SCRIPT_PARAM = 77;
+        static constexpr int32_t AFFLICTION_KIND = 79;
+        static constexpr int32_t PIPE_EXIT_SCENE = 80;    // by minigame result 2, 1, 0
+        static constexpr int32_t PIPE_EXIT_SCENE_COUNT = 3;
+    };
+    static constexpr int32_t MONTHS = 12;
+    static constexpr int32_t DAYS_PER_YEAR = 365;
+    static constexpr int32_t EVENT_COUNT = 54;
+    static constexpr int32_t JOURNAL_RECORDS = 20;
+    static constexpr int32_t JOURNAL_WORDS = 5;
+    static constexpr int32_t ADDED_LEG_ENTRIES = 5;
+    static constexpr int32_t LEG_ENTRY_WORDS = 7;
+    static constexpr int32_t OBJECTIVE_COUNT = 58;
+    static constexpr int32_t OBJECTIVE_WORDS = 3;
+    static constexpr int32_t SNAPSHOT_ROWS = 7;       // words 2 to 8
+    static constexpr int32_t SNAPSHOT_WORDS = 4;
+
+    // The calendar of a 365-day year (s_daysPerMonth). A day number outside
+    // 0 to 364 wraps into the year, a negative one into the year before.
+    static int32_t getMonthOfDay(int32_t day);
+    static int32_t getDayOfMonth(int32_t day);
+    // Month 12 and beyond count whole years.
+    static int32_t getDayNumber(int32_t month, int32_t day);
+    // Sets up a new journey over words the caller has loaded: the start
+    // values, a start day of month 2, 3 or 4, the party names drawn from the
+    // name lists, new journey tables and a status snapshot. The transient
+    // words 71 to 83 are cleared.
+    static void initNewGameState();
+    static void resetObjectives();
+    // Any member state (words 17 to 21) is 0 or 1.
+    static bool isAnyMemberAfflicted();
+    // A new s_statusSnapshot of words 2 to 8 (STOCK_SHOWN takes STOCK first).
+    static void snapshotStatus();
+
     // ---- save buffer and record store (SaveBuffer.cpp, RecordStore.cpp) ------------
 
     // ---- menu widget and its drawing (MenuWidget.cpp, MenuDrawing.cpp) -------------
 
     // ---- screen text boxes and soft keys (ScreenTextBoxes.cpp, SoftKeys.cpp) -------
+    // updateTextBox results.
+    static constexpr int32_t TEXT_BOX_IDLE = 0;
+    static constexpr int32_t TEXT_BOX_PAGE_TURNED = 1;
+    static constexpr int32_t TEXT_BOX_CONFIRMED = 2;
+    // A screen's text box once per UPDATE while on top: the reveal grows by
+    // two characters (the whole text at once in a speech conversation); a
+    // FIRE release or a pen release completes a running reveal, else turns
+    // the page or confirms the last one. A free or missing slot reports 0.
+    static int32_t updateTextBox(int32_t slot);
+
+    static constexpr int32_t SOFT_KEY_NONE = -1;
+    static constexpr int32_t SOFT_KEY_ICON = -2;
+    // The two icon players, bare (the engine's front-end and game loading
+    // call it through s_createSoftKeyPlayersHook).
+    static void createSoftKeyPlayers();
+    // Icons by animation of sprite slot 19; -1 sets the key to none.
+    static void setSoftKeys(int32_t leftAnim, int32_t rightAnim);
+    // Icons by the text ids that stand for them (left 2057; right 2050,
+    // 2058, 2173); any other id gives none.
+    static void setSoftKeysByText(int32_t leftText, int32_t rightText);
+    // Both keys in the bottom band, moved down by dy; the left one only when
+    // a screen tested the left area this frame (s_softKeyTouch bit 64).
+    static void drawSoftKeys(int32_t dy);
+
+    static inline int32_t& s_softKeyLeft = cGame_statics.s_softKeyLeft;
+    static inline int32_t& s_softKeyRight = cGame_statics.s_softKeyRight;
+    static inline TNLibPlayer*& s_softKeyLeftIcon = cGame_statics.s_softKeyLeftIcon;
+    static inline TNLibPlayer*& s_softKeyRightIcon = cGame_statics.s_softKeyRightIcon;
 
     // ---- menu background and label box (MenuFrame.cpp) ------------------------------
 
