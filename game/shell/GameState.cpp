@@ -89,22 +89,13 @@ ObjectArray* markedTable(int32_t rows, int32_t inner, int32_t words, int32_t mar
     for (int32_t r = 0; r < rows; ++r) {
         ObjectArray* row = newObjectArray(inner);
         table->data()[r] = row;
-        if (!made(row, what)) continue;
+        if (!made(row, what)) return table;
         for (int32_t i = 0; i < inner; ++i) {
             ShortArray* record = newShortArray(words);
             row->data()[i] = record;
-            if (made(record, what)) record->data()[marked] = -1;
+            if (!made(record, what)) return table;
+            record->data()[marked] = -1;
         }
-    }
-    return table;
-}
-
-ObjectArray* zeroRows(ObjectArray* table, int32_t rows, int32_t words, bool shorts, const char* what) {
-    if (!made(table, what)) return table;
-    for (int32_t r = 0; r < rows; ++r) {
-        Array* row = shorts ? static_cast<Array*>(newShortArray(words)) : static_cast<Array*>(newIntArray(words));
-        table->data()[r] = row;
-        made(row, what);
     }
     return table;
 }
@@ -202,7 +193,13 @@ void cGame::initNewGameState() {
 }
 
 void cGame::resetObjectives() {
-    s_objectives = zeroRows(newObjectArray(OBJECTIVE_COUNT), OBJECTIVE_COUNT, OBJECTIVE_WORDS, true, "the objectives");
+    ObjectArray* objectives = newObjectArray(OBJECTIVE_COUNT);
+    if (filled(objectives)) {
+        for (int32_t o = 0; o < OBJECTIVE_COUNT; ++o) objectives->data()[o] = newShortArray(OBJECTIVE_WORDS);
+    } else {
+        DebugPrintf("cGame.resetObjectives: no room for the objectives");
+    }
+    s_objectives = objectives;
 }
 
 bool cGame::isAnyMemberAfflicted() {

@@ -8,7 +8,7 @@ namespace {
 using TB = cGame::TextBox;
 
 constexpr int32_t kRevealStep = 2;  // characters per update
-constexpr int32_t kConversationMode = 1;
+constexpr int32_t kModeElement = 1;
 constexpr int32_t kSpeechMode = 0;
 
 bool filled(const Array* a) { return a != nullptr && a->m_data != nullptr; }
@@ -17,7 +17,7 @@ bool filled(const Array* a) { return a != nullptr && a->m_data != nullptr; }
 // table there is no conversation, so the reveal runs.
 bool isSpeech() {
     const IntArray* c = cGame::s_conversation;
-    return filled(c) && c->m_length > kConversationMode && c->data()[kConversationMode] == kSpeechMode;
+    return filled(c) && c->m_length > kModeElement && c->data()[kModeElement] == kSpeechMode;
 }
 
 }  // namespace
