@@ -216,6 +216,9 @@ TEST_F(SoftKeyTest, ClipIsRestoredAndTheBandLimitsTheKeys) {
 }
 
 TEST_F(SoftKeyTest, PlayersComeFromTheLoadingStepsHook) {
+    // Both keys start empty (0 would be a text id).
+    EXPECT_EQ(cGame::s_softKeyLeft, -1);
+    EXPECT_EQ(cGame::s_softKeyRight, -1);
     ASSERT_EQ(cGame::s_createSoftKeyPlayersHook, &cGame::createSoftKeyPlayers);
     cGame::s_softKeyLeftIcon = nullptr;
     cGame::s_softKeyRightIcon = nullptr;
