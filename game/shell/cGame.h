@@ -154,6 +154,7 @@ struct cGameStatics {
     // ---- save buffer and record store (SaveBuffer.cpp, RecordStore.cpp) ------------
 
     // ---- menu widget and its drawing (MenuWidget.cpp, MenuDrawing.cpp) -------------
+    uint64_t s_missingListsLogged;     // bit n: list n (63: any other) was logged missing
 
     // ---- screen text boxes and soft keys (ScreenTextBoxes.cpp, SoftKeys.cpp) -------
     int32_t s_softKeyLeft;             // a text id, -1 none, -2 icon
@@ -487,10 +488,6 @@ public:
     static void lockInput();
     static void unlockInput();
 
-    // ---- menu widgets (MenuWidget.cpp) ----------------------------------------------
-    // Copies the record into s_lastMenu, then sets its 16 words to -1.
-    static void freeMenuWidget(int32_t slot);
-
     // ---- splash screen (SplashScreen.cpp) ---------------------------------------------
     static void handleSplashScreen(int32_t msg);
 
@@ -609,6 +606,76 @@ public:
     // ---- save buffer and record store (SaveBuffer.cpp, RecordStore.cpp) ------------
 
     // ---- menu widget and its drawing (MenuWidget.cpp, MenuDrawing.cpp) -------------
+    //
+    // Five slots of s_menus, each a record of MENU_WORDS words; list -1 marks
+    // a free slot. A menu shows the items of list `list` of s_menuItems (text
+    // ids); a list id without a list reads as an empty list. Game thread only.
+    static constexpr int32_t MENU_SLOTS = 5;
+    static constexpr int32_t MENU_WORDS = 16;
+    struct MenuWidget {
+        static constexpr int32_t list = 2;
+        static constexpr int32_t style = 3;       // MenuStyle bits
+        static constexpr int32_t x = 4;           // the rectangle after the anchor
+        static constexpr int32_t y = 5;
+        static constexpr int32_t width = 6;
+        static constexpr int32_t height = 7;
+        static constexpr int32_t itemHeight = 8;  // distance between two rows
+        static constexpr int32_t anchor = 9;      // 1 HCENTER, 2 VCENTER, 8 RIGHT, 32 BOTTOM
+        static constexpr int32_t selected = 10;   // list position, -1 none
+        static constexpr int32_t firstRow = 11;   // list positions of the visible window
+        static constexpr int32_t lastRow = 12;
+        static constexpr int32_t rows = 13;       // visible rows
+        static constexpr int32_t itemMask = 14;   // bit p: position p is shown and selectable
+        static constexpr int32_t flags = 15;      // MENU_SHOW_ALL
+    };
+    struct MenuStyle {
+        static constexpr int32_t HORIZONTAL = 1;  // LEFT / RIGHT move the selection
+        static constexpr int32_t VERTICAL = 2;    // UP / DOWN move it
+        static constexpr int32_t NO_WRAP = 4;
+        static constexpr int32_t NO_SKIP = 8;     // key moves stop on masked items too
+    };
+    // Flags bit: every item is drawn; masked ones as disabled.
+    static constexpr int32_t MENU_SHOW_ALL = 1;
+
+    // The item list, or null (logged once per list) when s_menuItems has no
+    // short[] at that index.
+    static ShortArray* menuList(int32_t list);
+    // The first free slot, -1 when all five are in use.
+    static int32_t allocMenuWidget();
+    // A new record for the slot (outside 0 to 4: nothing); firstRow 0,
+    // lastRow from the shown items, then the anchor applied. A negative list
+    // is refused; a selection outside the list becomes -1 (both logged).
+    static void createMenuWidget(int32_t slot, int32_t list, int32_t style, int32_t x, int32_t y, int32_t width,
+                                 int32_t height, int32_t itemHeight, int32_t anchor, int32_t selected, int32_t rows,
+                                 int32_t itemMask, int32_t flags);
+    static void anchorMenuWidget(int32_t slot);
+    // Shown items of the list (all of them with MENU_SHOW_ALL).
+    static int32_t countMenuItems(int32_t slot);
+    // Sets word toWord from word fromWord so that the window spans
+    // min(rows, shown items) shown items, stretching by step (+1 or -1) and
+    // turning at the list's ends. A start outside the list is moved into it.
+    static void scrollMenuWindow(int32_t slot, int32_t fromWord, int32_t toWord, int32_t step);
+    // Shows or hides every item with the text id (positions 0 to 31) and
+    // repairs the selection and the window.
+    static void setMenuItemEnabled(int32_t slot, int32_t textId, bool enable);
+    // The frame's pen and key input; 1 when it acted. The pen on list-A zone
+    // r selects the item of row r; else released keys (or the arrows' zone
+    // ids) move the selection. A move over a list without a shown item
+    // changes nothing and answers 0.
+    static int32_t updateMenuWidget(int32_t slot);
+    // Copies the record into s_lastMenu, then sets its 16 words to -1.
+    static void freeMenuWidget(int32_t slot);
+
+    // Paints the menu moved by (dx, dy), with the panel behind it when asked;
+    // while it paints for the top screen it adds its zones to the lists that
+    // are dirty: list-A zones 0 .. rows - 1 for the rows, list-B zones 0 and
+    // 1 for the arrows of a scrolling menu.
+    static void drawMenuWidget(int32_t slot, int32_t dx, int32_t dy, bool withPanel);
+    // Draws a touch-zone button (frame 0 or 1 of the animation its link
+    // names) at (x, y) and steps its release flash.
+    static void drawBlinkIcon(IntArray* zone, int32_t x, int32_t y);
+
+    static inline uint64_t& s_missingListsLogged = cGame_statics.s_missingListsLogged;
 
     // ---- screen text boxes and soft keys (ScreenTextBoxes.cpp, SoftKeys.cpp) -------
     // updateTextBox results.
