@@ -55,8 +55,6 @@ constexpr int32_t kScreenWidth = 640;  // the logical landscape screen
 constexpr int32_t kScreenHeight = 480;
 constexpr int32_t kFramePeriod = 66;   // ms
 constexpr int32_t kBlitTiles = 8;      // tiles of the rotated blit per side
-constexpr int32_t kMenuSlots = 5;
-constexpr int32_t kMenuWords = 16;
 constexpr int32_t kSaveBufferSize = 12780;
 constexpr int32_t kResultEntries = 5;
 constexpr int32_t kResultWords = 2;
@@ -139,8 +137,8 @@ void cGame::clinit() {
     // No leap years.
     s_daysPerMonth = bytes({31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31});
 
-    s_menus = intRows(kMenuSlots, kMenuWords);
-    s_lastMenu = checked(newIntArray(kMenuWords));
+    s_menus = intRows(cGame::MENU_SLOTS, cGame::MENU_WORDS);
+    s_lastMenu = checked(newIntArray(cGame::MENU_WORDS));
     initTextBoxes();
     checked(s_textBoxes);
 
