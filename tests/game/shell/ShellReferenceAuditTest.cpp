@@ -56,6 +56,8 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("cGame.s_onlineListItems", cGame_statics.s_onlineListItems),
     TV_AUDIT_STATIC("cGame.s_nameEntryBuffer", cGame_statics.s_nameEntryBuffer),
     TV_AUDIT_STATIC("cGame.s_multiTapChars", cGame_statics.s_multiTapChars),
+    TV_AUDIT_STATIC("cGame.s_recordStore", cGame_statics.s_recordStore),
+    TV_AUDIT_STATIC("cGame.s_saveProblemFile", cGame_statics.s_saveProblemFile),
 };
 
 class ShellReferenceAuditTest : public RuntimeFixture {};
