@@ -54,7 +54,7 @@ constexpr WordRange kWordRanges[] = {
     {37, 1, 0, kLocations - 1, "location out of range"},
 };
 
-bool isBuffer(ByteArray* a) { return isLive(a) && a->m_data != nullptr && a->m_length >= S::SIZE; }
+bool isBuffer(ByteArray* a) { return isLive(a) && a->m_data != nullptr && a->m_length == S::SIZE; }
 
 int8_t& byteAt(ByteArray* a, int32_t offset) { return a->data()[offset]; }
 
@@ -380,7 +380,7 @@ bool cGame::writeSave() {
         keepProblem(SaveProblem::WRITE_FAILED, s_saveProblemFile);
         return false;
     }
-    if (!isBuffer(s_saveBuffer) || s_saveBuffer->m_length != S::SIZE) {
+    if (!isBuffer(s_saveBuffer)) {
         DebugPrintf("cGame.writeSave: no save buffer of %d bytes; nothing written", int(S::SIZE));
         keepProblem(SaveProblem::WRITE_FAILED, saveStoreName());
         return false;

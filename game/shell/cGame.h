@@ -547,7 +547,7 @@ public:
     // What readSave found.
     enum class SaveRead {
         LOADED,      // the stored record is in s_saveBuffer
-        ABSENT,      // nothing stored: a new buffer was made and written
+        ABSENT,      // nothing stored: newSaveBuffer ran
         UNREADABLE,  // a record is stored but damaged: kept, not loaded
         FAILED,      // the store could not be read: kept, not loaded
     };

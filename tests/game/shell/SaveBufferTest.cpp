@@ -95,10 +95,10 @@ protected:
         cGame::s_saveProblem = cGame::SaveProblem::NONE;
     }
 
-    // The buffer save_layout.py makes of the journey over base.
-    std::vector<uint8_t> layout(const Journey& j, const std::vector<uint8_t>& base,
+    // The buffer save_layout.py makes of the journey over those bytes.
+    std::vector<uint8_t> layout(const Journey& j, const std::vector<uint8_t>& over,
                                 const std::vector<int32_t>& sections = {}) {
-        std::string json = "{\"base\":\"" + toHex(base) + "\"";
+        std::string json = "{\"base\":\"" + toHex(over) + "\"";
         if (!sections.empty()) json += ",\"sections\":" + jsonInts(sections);
         json += ",\"options\":" + std::to_string(j.options) + ",\"gameState\":" + jsonInts(j.gameState) +
                 ",\"partyNames\":" + jsonList(j.partyNames, jsonName) + ",\"cooldowns\":" + jsonInts(j.cooldowns) +
@@ -110,7 +110,7 @@ protected:
         for (size_t i = 0; i < 5; ++i)
             json += (i ? ",[" : "[") + std::to_string(j.results[2 * i]) + "," + std::to_string(j.results[2 * i + 1]) + "]";
         json += "]}";
-        const std::string input = (base_path() / "layout.json").string();
+        const std::string input = (base / "layout.json").string();
         std::ofstream(input) << json;
         const std::string command = std::string("\"") + TV_PYTHON + "\" \"" + TV_SAVE_LAYOUT + "\" < \"" + input + "\"";
         FILE* p = ::popen(command.c_str(), "r");
@@ -124,7 +124,6 @@ protected:
         EXPECT_EQ(out.size(), size_t(S::SIZE));
         return out;
     }
-    std::filesystem::path base_path() const { return base; }
 
     static String* stringOf(const Name& n) {
         if (!n) return nullptr;
@@ -270,7 +269,9 @@ TEST_F(SaveBufferTest, SectionsMatchTheIndependentLayoutBothWays) {
             EXPECT_EQ(text(cGame::s_partyNames->data()[i]), party) << i;
             EXPECT_EQ(text(cGame::s_resultsNames->data()[i]), result) << i;
             const auto* row = static_cast<IntArray*>(cGame::s_resultsTable->data()[i]);
-            if (j.resultsNames[size_t(i)]) EXPECT_EQ(row->data()[1], j.results[size_t(2 * i + 1)]) << i;
+            if (j.resultsNames[size_t(i)]) {
+                EXPECT_EQ(row->data()[1], j.results[size_t(2 * i + 1)]) << i;
+            }
         }
         EXPECT_EQ(bytesAsInts(cGame::s_eventCooldowns), j.cooldowns);
         EXPECT_EQ(flatShorts(cGame::s_journal), j.journal);

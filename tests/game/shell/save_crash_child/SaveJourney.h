@@ -17,9 +17,9 @@ constexpr int32_t kDaysWord = 2;
 constexpr int32_t kTallyWord = 63;
 
 inline void setJourney(uint32_t g, uint32_t k) {
-    cGame::s_options = cGame::OptionBit::SAVED_GAME | cGame::OptionBit::SOUND;
     // Loading a zero buffer makes every journey table that is missing.
     if (cGame::s_journal == nullptr || cGame::s_partyNames == nullptr) cGame::loadAllSections();
+    cGame::s_options = cGame::OptionBit::SAVED_GAME | cGame::OptionBit::SOUND;
     int32_t* words = cGame::s_gameState->data();
     for (int32_t n = 0; n < cGame::GameState::COUNT; ++n) words[n] = 0;
     words[kDaysWord] = int32_t(g);
