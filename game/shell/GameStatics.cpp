@@ -41,6 +41,7 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               , &cGameStatics::s_eventCooldowns, &cGameStatics::s_journal, &cGameStatics::s_visited,
               &cGameStatics::s_objectives, &cGameStatics::s_statusSnapshot
               // save buffer and record store
+              , &cGameStatics::s_recordStore, &cGameStatics::s_saveProblemFile
               // menu widget and its drawing
               // screen text boxes and soft keys
               , &cGameStatics::s_softKeyLeftIcon, &cGameStatics::s_softKeyRightIcon

@@ -27,6 +27,7 @@ class java_util_Hashtable;
 class javax_microedition_lcdui_Graphics;
 class javax_microedition_lcdui_Image;
 class javax_microedition_midlet_MIDlet;
+class javax_microedition_rms_RecordStore;
 class cGame;
 
 struct cGameStatics {
@@ -152,6 +153,10 @@ struct cGameStatics {
     int32_t s_figureChoice;
 
     // ---- save buffer and record store (SaveBuffer.cpp, RecordStore.cpp) ------------
+    javax_microedition_rms_RecordStore* s_recordStore;  // open only inside one rms operation
+    int32_t s_saveProblem;             // SaveProblem for a message box; NONE once shown
+    String* s_saveProblemFile;         // the file the problem concerns
+    bool s_storedRecordKept;           // the stored record could not be read: writeSave leaves it
 
     // ---- menu widget and its drawing (MenuWidget.cpp, MenuDrawing.cpp) -------------
     uint64_t s_missingListsLogged;     // bit n: list n (63: any other) was logged missing
@@ -604,6 +609,106 @@ public:
     static void snapshotStatus();
 
     // ---- save buffer and record store (SaveBuffer.cpp, RecordStore.cpp) ------------
+    //
+    // Everything kept between runs is one 12780-byte buffer, s_saveBuffer,
+    // stored whole as record 1 of the store named by string-pool entry 187.
+    // Its sections follow each other without gaps; a section's offset is its
+    // identifier. All values are little-endian.
+    struct SaveSection {
+        static constexpr int32_t OPTIONS = 0;           // s_options
+        static constexpr int32_t GAME_STATE = 4;        // words 0 to 70, 32 bits each
+        static constexpr int32_t PARTY_NAMES = 288;     // 5 x (length byte, 7 name bytes)
+        static constexpr int32_t EVENT_COOLDOWNS = 328; // byte[54]
+        static constexpr int32_t JOURNAL = 382;         // short[44][20][5]
+        static constexpr int32_t VISITED = 9182;        // byte[44]
+        static constexpr int32_t OBJECTIVES = 9226;     // short[58][3]
+        static constexpr int32_t LOCATION_DATA = 9574;  // s_addedLegEntries, short[44][5][7]
+        static constexpr int32_t LEG_POSITION = 12654;  // s_nextLegEntry, 16 bits
+        static constexpr int32_t AUTOSAVE_SCRIPT = 12656;
+        static constexpr int32_t AWARDS = 12660;        // s_minigameBasePlayed
+        static constexpr int32_t AWARD_LEVELS = 12680;  // s_minigameExtraPlayed
+        static constexpr int32_t RESULTS = 12700;       // 5 x (length byte, 7 name bytes, 2 ints)
+        static constexpr int32_t SIZE = 12780;
+        // Directions of saveLoadSection.
+        static constexpr int32_t LOAD = 0;
+        static constexpr int32_t STORE = 1;
+    };
+    // What readSave found.
+    enum class SaveRead {
+        LOADED,      // the stored record is in s_saveBuffer
+        ABSENT,      // nothing stored: newSaveBuffer ran
+        UNREADABLE,  // a record is stored but damaged: kept, not loaded
+        FAILED,      // the store could not be read: kept, not loaded
+    };
+    // The last problem with the save, for a message box (s_saveProblem).
+    struct SaveProblem {
+        static constexpr int32_t NONE = 0;
+        static constexpr int32_t UNREADABLE = 1;    // the stored record is damaged
+        static constexpr int32_t READ_FAILED = 2;   // the store could not be read
+        static constexpr int32_t WRITE_FAILED = 3;  // a save was not written
+    };
+    // What an rms operation met, and the file concerned: record 1's file,
+    // or the store's name when the store could not be opened.
+    struct RecordAccess {
+        static constexpr int32_t FOUND = 0;    // record 1 read or written
+        static constexpr int32_t ABSENT = 1;   // no store, or no record 1
+        static constexpr int32_t MISSING = 2;  // record 1 and its file disagree: named without
+                                               // its file, or its file there but not named
+        static constexpr int32_t FAILED = 3;   // a javax_microedition_rms_RecordStoreException
+        int32_t result = FAILED;
+        String* file = nullptr;
+    };
+
+    // Little-endian values at an offset; no bounds checks, so callers keep
+    // every offset inside the array.
+    static void putShort(ByteArray* a, int32_t offset, int32_t value);
+    static void putInt(ByteArray* a, int32_t offset, int32_t value);
+    static int32_t getShort(ByteArray* a, int32_t offset);  // sign-extended
+    static int32_t getInt(ByteArray* a, int32_t offset);
+    // Copies one section between the buffer and the statics (SaveSection
+    // STORE or LOAD); any other offset does nothing. Loading creates the
+    // journey tables that do not exist yet; a table of another shape takes
+    // what fits it.
+    static void saveLoadSection(int32_t section, int32_t direction);
+    static void saveAllSections();
+    static void loadAllSections();
+    // A fresh buffer keeping only the options (without SAVED_GAME), the
+    // autosave script, both minigame tables and the results, written at once.
+    // Also lifts s_storedRecordKept: the player chose to replace the record.
+    // True when the record was written.
+    static bool newSaveBuffer();
+    // Writes the whole buffer as the save record; true when it was written.
+    // While s_storedRecordKept holds nothing is written. A save not written
+    // is logged and kept in s_saveProblem.
+    static bool writeSave();
+    // s_saveBuffer becomes the stored record when it is whole and every value
+    // in range; with nothing stored, newSaveBuffer. A damaged record or a
+    // failed read leaves the record as it is (s_storedRecordKept, logged,
+    // s_saveProblem) and s_saveBuffer a fresh buffer that is not written.
+    // Loads no section.
+    static SaveRead readSave();
+    // Null when the bytes are a whole save record with every restored value
+    // in range, else what is wrong.
+    static const char* checkSaveRecord(ByteArray* record);
+
+    // The one record of a named store. Every operation closes the store it
+    // opened before it returns, except when an exception outside the
+    // javax_microedition_rms_RecordStoreException family is left pending.
+    // Opens (creating) the store into s_recordStore; a failure stays pending.
+    static void rmsOpen(String* name);
+    // Closes s_recordStore (a failure is ignored) and clears it.
+    static void rmsClose();
+    // A new array with record 1, or null; access tells absent from failed.
+    static ByteArray* rmsRead(String* name, RecordAccess* access = nullptr);
+    // Replaces record 1, or adds it to an empty store, or to a store whose
+    // records lack it; true when the record was written.
+    static bool rmsSave(String* name, ByteArray* data, int32_t offset, int32_t length,
+                        RecordAccess* access = nullptr);
+
+    static inline javax_microedition_rms_RecordStore*& s_recordStore = cGame_statics.s_recordStore;
+    static inline int32_t& s_saveProblem = cGame_statics.s_saveProblem;
+    static inline String*& s_saveProblemFile = cGame_statics.s_saveProblemFile;
+    static inline bool& s_storedRecordKept = cGame_statics.s_storedRecordKept;
 
     // ---- menu widget and its drawing (MenuWidget.cpp, MenuDrawing.cpp) -------------
     //

@@ -63,6 +63,8 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("cGame.s_statusSnapshot", cGame_statics.s_statusSnapshot),
     TV_AUDIT_STATIC("cGame.s_softKeyLeftIcon", cGame_statics.s_softKeyLeftIcon),
     TV_AUDIT_STATIC("cGame.s_softKeyRightIcon", cGame_statics.s_softKeyRightIcon),
+    TV_AUDIT_STATIC("cGame.s_recordStore", cGame_statics.s_recordStore),
+    TV_AUDIT_STATIC("cGame.s_saveProblemFile", cGame_statics.s_saveProblemFile),
 };
 
 class ShellReferenceAuditTest : public RuntimeFixture {};
