@@ -56,7 +56,6 @@ constexpr int32_t kScreenWidth = 640;  // the logical landscape screen
 constexpr int32_t kScreenHeight = 480;
 constexpr int32_t kFramePeriod = 66;   // ms
 constexpr int32_t kBlitTiles = 8;      // tiles of the rotated blit per side
-constexpr int32_t kSaveBufferSize = 12780;
 constexpr int32_t kResultEntries = 5;
 constexpr int32_t kResultWords = 2;
 constexpr int32_t kMinigames = 10;
@@ -149,7 +148,7 @@ void cGame::clinit() {
 
     s_pipeCoinValue = ints({30, 25, 20});
 
-    s_saveBuffer = checked(newByteArray(kSaveBufferSize));
+    s_saveBuffer = checked(newByteArray(cGame::SaveSection::SIZE));
 
     s_onlineConnectText = ints({2156, 2157});
     s_onlineMenuItems = ints({2136, 2172, 2069});

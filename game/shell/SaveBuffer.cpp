@@ -21,10 +21,10 @@
 namespace {
 
 using S = cGame::SaveSection;
+using W = cGame::GameState;
 
 constexpr int32_t kPoolSaveStore = 187;
 
-constexpr int32_t kSavedWords = 71;
 constexpr int32_t kNames = 5;
 constexpr int32_t kPartyEntry = 8;
 constexpr int32_t kResultEntry = 16;
@@ -43,15 +43,15 @@ struct WordRange {
     const char* name;
 };
 constexpr WordRange kWordRanges[] = {
-    {0, 1, 0, 2, "start choice out of range"},
-    {1, 1, 0, 3, "pace out of range"},
-    {12, 1, 0, 2, "weather out of range"},
-    {17, 5, -1, 2, "a member state out of range"},
-    {25, 3, 0, 2, "a cap level out of range"},
-    {31, 1, 0, INT32_MAX, "consumption rate out of range"},
-    {34, 1, 0, 1, "night out of range"},
-    {35, 1, 0, 22, "scene out of range"},
-    {37, 1, 0, kLocations - 1, "location out of range"},
+    {W::START_CHOICE, 1, 0, 2, "start choice out of range"},
+    {W::PACE, 1, 0, 3, "pace out of range"},
+    {W::WEATHER, 1, 0, 2, "weather out of range"},
+    {W::MEMBER_STATE, W::MEMBER_STATE_COUNT, -1, 2, "a member state out of range"},
+    {W::STOCK_CAP_LEVEL, 3, 0, 2, "a cap level out of range"},
+    {W::CONSUMPTION_RATE, 1, 0, INT32_MAX, "consumption rate out of range"},
+    {W::NIGHT, 1, 0, 1, "night out of range"},
+    {W::SCENE, 1, 0, 22, "scene out of range"},
+    {W::CURRENT_LOCATION, 1, 0, kLocations - 1, "location out of range"},
 };
 
 bool isBuffer(ByteArray* a) { return isLive(a) && a->m_data != nullptr && a->m_length == S::SIZE; }
@@ -147,7 +147,7 @@ void copyShorts(ByteArray* buffer, int32_t section, ShortArray* a, int32_t n, in
 void copyGameState(ByteArray* buffer, int32_t direction) {
     IntArray* words = arrayOf<IntArray>(cGame::s_gameState);
     if (words == nullptr) return;
-    for (int32_t n = 0; n < std::min(kSavedWords, words->m_length); ++n) {
+    for (int32_t n = 0; n < std::min(W::SAVED_COUNT, words->m_length); ++n) {
         const int32_t offset = S::GAME_STATE + 4 * n;
         if (direction == S::STORE)
             cGame::putInt(buffer, offset, words->data()[n]);
