@@ -41,8 +41,10 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               , &cGameStatics::s_eventCooldowns, &cGameStatics::s_journal, &cGameStatics::s_visited,
               &cGameStatics::s_objectives, &cGameStatics::s_statusSnapshot
               // save buffer and record store
+              , &cGameStatics::s_recordStore, &cGameStatics::s_saveProblemFile
               // menu widget and its drawing
               // screen text boxes and soft keys
+              , &cGameStatics::s_softKeyLeftIcon, &cGameStatics::s_softKeyRightIcon
               // menu background and label box
 );
 
@@ -54,9 +56,6 @@ constexpr int32_t kScreenWidth = 640;  // the logical landscape screen
 constexpr int32_t kScreenHeight = 480;
 constexpr int32_t kFramePeriod = 66;   // ms
 constexpr int32_t kBlitTiles = 8;      // tiles of the rotated blit per side
-constexpr int32_t kMenuSlots = 5;
-constexpr int32_t kMenuWords = 16;
-constexpr int32_t kSaveBufferSize = 12780;
 constexpr int32_t kResultEntries = 5;
 constexpr int32_t kResultWords = 2;
 constexpr int32_t kMinigames = 10;
@@ -138,8 +137,8 @@ void cGame::clinit() {
     // No leap years.
     s_daysPerMonth = bytes({31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31});
 
-    s_menus = intRows(kMenuSlots, kMenuWords);
-    s_lastMenu = checked(newIntArray(kMenuWords));
+    s_menus = intRows(cGame::MENU_SLOTS, cGame::MENU_WORDS);
+    s_lastMenu = checked(newIntArray(cGame::MENU_WORDS));
     initTextBoxes();
     checked(s_textBoxes);
 
@@ -149,7 +148,7 @@ void cGame::clinit() {
 
     s_pipeCoinValue = ints({30, 25, 20});
 
-    s_saveBuffer = checked(newByteArray(kSaveBufferSize));
+    s_saveBuffer = checked(newByteArray(cGame::SaveSection::SIZE));
 
     s_onlineConnectText = ints({2156, 2157});
     s_onlineMenuItems = ints({2136, 2172, 2069});
@@ -200,6 +199,11 @@ void cGame::clinit() {
         for (int32_t i = 0; i < kScoreLabels; ++i)
             s_scoreLabels->data()[i] = getStringConstant(kPoolFirstScoreLabel + i);
     }
+
+    s_softKeyLeft = SOFT_KEY_NONE;
+    s_softKeyRight = SOFT_KEY_NONE;
+    // The engine's loading steps make the soft-key players through this.
+    s_createSoftKeyPlayersHook = &cGame::createSoftKeyPlayers;
 
     s_zoneHitA = -1;
     s_zoneHitB = -1;

@@ -21,7 +21,6 @@ constexpr int32_t kInterruptFrames = 5;
 constexpr int64_t kMusicRestartMs = 1000;
 constexpr int32_t kHudPlayers = 41;
 constexpr int32_t kObjectSlots = 350;
-constexpr int32_t kMenuSlots = 5;
 constexpr int32_t kMainModeScripted = 3;
 
 // The pause flag is the engine's plain bool; both threads meet on it.
@@ -136,7 +135,7 @@ void cGame::init() {
     s_displayList = nullptr;
     s_objects = newObjectArray(kObjectSlots);
     if (s_resetScriptContextsHook != nullptr) s_resetScriptContextsHook();
-    for (int32_t n = 0; n < kMenuSlots; ++n) freeMenuWidget(n);
+    for (int32_t n = 0; n < MENU_SLOTS; ++n) freeMenuWidget(n);
     s_currentMsg = -1;
     postMessage(MessageCode::PUSH, allocScreen(ScreenType::SPLASH), 0);
 }

@@ -1,9 +1,13 @@
 // The promotion module's share that the canvas needs: the pointer fields its
-// pointer handlers write under the input lock, and the hit test. The online
-// and promotion library sets the hit test and gives the fields their use.
+// pointer handlers write under the input lock, the hit test and the "new"
+// badge of the menus. The online and promotion library sets the hit test and
+// gives the fields their use.
 #pragma once
 
 #include <cstdint>
+
+class javax_microedition_lcdui_Graphics;
+class javax_microedition_lcdui_Image;
 
 struct PomarqStatics {
     int32_t s_action;          // pending action
@@ -13,6 +17,7 @@ struct PomarqStatics {
     bool s_listLayout;
     int32_t s_currentItem;
     bool s_isAvailable;        // promotion data loaded with an entry to show
+    bool s_wasVisited;         // the promotion page has been opened
 };
 extern PomarqStatics Pomarq_statics;
 
@@ -23,6 +28,11 @@ public:
     // 0 for none; 0 while no hit test is set.
     static int32_t hitTest(int32_t x, int32_t y);
     static inline int32_t (*s_hitTestHook)(int32_t x, int32_t y) = nullptr;
+    // While the promotion module is available and was not visited: draws the
+    // badge in the visible half of each 1600 ms of the frame clock (800 ms
+    // shown, 800 ms hidden) and answers 1; else draws nothing and answers 0.
+    static int32_t drawNewBadge(javax_microedition_lcdui_Graphics* g, javax_microedition_lcdui_Image* badge,
+                                int32_t x, int32_t y, int32_t anchor);
 
     static inline int32_t& s_action = Pomarq_statics.s_action;
     static inline bool& s_pointerAction = Pomarq_statics.s_pointerAction;
@@ -31,4 +41,5 @@ public:
     static inline bool& s_listLayout = Pomarq_statics.s_listLayout;
     static inline int32_t& s_currentItem = Pomarq_statics.s_currentItem;
     static inline bool& s_isAvailable = Pomarq_statics.s_isAvailable;
+    static inline bool& s_wasVisited = Pomarq_statics.s_wasVisited;
 };

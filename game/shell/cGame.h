@@ -27,6 +27,7 @@ class java_util_Hashtable;
 class javax_microedition_lcdui_Graphics;
 class javax_microedition_lcdui_Image;
 class javax_microedition_midlet_MIDlet;
+class javax_microedition_rms_RecordStore;
 class cGame;
 
 struct cGameStatics {
@@ -152,10 +153,19 @@ struct cGameStatics {
     int32_t s_figureChoice;
 
     // ---- save buffer and record store (SaveBuffer.cpp, RecordStore.cpp) ------------
+    javax_microedition_rms_RecordStore* s_recordStore;  // open only inside one rms operation
+    int32_t s_saveProblem;             // SaveProblem for a message box; NONE once shown
+    String* s_saveProblemFile;         // the file the problem concerns
+    bool s_storedRecordKept;           // the stored record could not be read: writeSave leaves it
 
     // ---- menu widget and its drawing (MenuWidget.cpp, MenuDrawing.cpp) -------------
+    uint64_t s_missingListsLogged;     // bit n: list n (63: any other) was logged missing
 
     // ---- screen text boxes and soft keys (ScreenTextBoxes.cpp, SoftKeys.cpp) -------
+    int32_t s_softKeyLeft;             // a text id, -1 none, -2 icon
+    int32_t s_softKeyRight;
+    TNLibPlayer* s_softKeyLeftIcon;    // sprite slot 19
+    TNLibPlayer* s_softKeyRightIcon;   // sprite slot 19, mirrored
 
     // ---- menu background and label box (MenuFrame.cpp) ------------------------------
 };
@@ -194,11 +204,6 @@ public:
     // frames that began with the input block on (s_interruptFrame).
     static void updateAfterInterrupt();
     static void handleExitScreen(int32_t msg);
-
-    // The game-state word the interruption step reads; the journey owns it.
-    struct GameState : cGameEngine::GameState {
-        static constexpr int32_t MAIN_MODE = 30;
-    };
 
     // The clock and the sleep of the loop and the frame; tests replace them.
     static inline int64_t (*s_clockHook)() = nullptr;
@@ -488,10 +493,6 @@ public:
     static void lockInput();
     static void unlockInput();
 
-    // ---- menu widgets (MenuWidget.cpp) ----------------------------------------------
-    // Copies the record into s_lastMenu, then sets its 16 words to -1.
-    static void freeMenuWidget(int32_t slot);
-
     // ---- splash screen (SplashScreen.cpp) ---------------------------------------------
     static void handleSplashScreen(int32_t msg);
 
@@ -514,11 +515,302 @@ public:
     static inline int32_t& s_autosaveScript = cGame_statics.s_autosaveScript;
     static inline int32_t& s_figureChoice = cGame_statics.s_figureChoice;
 
+    // The 84 words of s_gameState. 8.8 marks fixed-point words (256 = 1.0).
+    // Words 0 to 70 are saved; 71 to 83 are transient.
+    struct GameState : cGameEngine::GameState {
+        static constexpr int32_t DAYS_ELAPSED = 2;
+        static constexpr int32_t STOCK_SHOWN = 3;         // 8.8
+        static constexpr int32_t TRAVEL_RESERVE = 4;      // 8.8
+        static constexpr int32_t LEG_DISTANCE = 5;        // 8.8
+        static constexpr int32_t MONEY = 6;
+        static constexpr int32_t CONDITION = 7;           // 8.8
+        static constexpr int32_t CHANCE_LEVEL = 8;        // 8.8, 0.0 to 6.0
+        static constexpr int32_t STOCK = 9;               // 8.8
+        static constexpr int32_t START_DAY = 10;          // day number 0 to 364
+        static constexpr int32_t DISTANCE_DONE = 11;
+        static constexpr int32_t WEATHER = 12;            // 0 clear, 1 streaks, 2 flakes
+        static constexpr int32_t COMPANION_LOOK = 14;     // entity types 15 to 17
+        static constexpr int32_t COMPANION_LOOK_COUNT = 3;
+        static constexpr int32_t MEMBER_STATE = 17;       // entity type t at t + 4: -1 well, 0/1 afflicted, 2 lost
+        static constexpr int32_t MEMBER_STATE_COUNT = 5;
+        static constexpr int32_t DAMAGED = 22;
+        static constexpr int32_t CONDITION_TIME = 23;     // day phases
+        static constexpr int32_t TYPE19_CHOICE = 24;
+        static constexpr int32_t STOCK_CAP_LEVEL = 25;
+        static constexpr int32_t RESERVE_CAP_LEVEL = 26;
+        static constexpr int32_t CONDITION_CAP_LEVEL = 27;
+        static constexpr int32_t SPEED_BONUS = 28;
+        static constexpr int32_t CHANCE_BONUS = 29;
+        static constexpr int32_t MAIN_MODE = 30;
+        static constexpr int32_t CONSUMPTION_RATE = 31;
+        static constexpr int32_t PHASE_TIME = 32;         // ms
+        static constexpr int32_t AMBIENT_TIME = 33;       // ms
+        static constexpr int32_t NIGHT = 34;
+        static constexpr int32_t SCENERY = 36;
+        static constexpr int32_t CURRENT_LOCATION = 37;   // 0 to 43
+        static constexpr int32_t CATALOGUE_PLACE = 38;
+        static constexpr int32_t MINIGAME_LEVEL = 39;     // minigame n at 39 + n
+        static constexpr int32_t MINIGAME_LEVEL_COUNT = 10;
+        static constexpr int32_t MINIGAME_RESULT = 50;    // 0 failed, 1 target, 2 perfect
+        static constexpr int32_t NEXT_EVENT_MARK = 51;    // 8.8
+        static constexpr int32_t ITEMS_A = 52;            // items 0 to 12
+        static constexpr int32_t ITEMS_C = 53;            // items 17 to 33
+        static constexpr int32_t ITEMS_B = 54;            // items 13 to 16
+        static constexpr int32_t EFFECT_TIME = 55;        // day phases: stock, reserve, speed
+        static constexpr int32_t EFFECT_TIME_COUNT = 3;
+        static constexpr int32_t SPEED_EFFECT_SIGN = 58;
+        static constexpr int32_t MONEY_SPENT = 59;
+        static constexpr int32_t HUNT_COUNT = 60;
+        static constexpr int32_t PHASES_AT_PACE_1 = 61;
+        static constexpr int32_t PHASES_AT_PACE_3 = 62;
+        static constexpr int32_t SCRIPT_TALLY = 63;
+        static constexpr int32_t TRAVEL_PHASES = 64;
+        static constexpr int32_t SCORE_TALLY = 65;
+        static constexpr int32_t SCORE_TALLY_COUNT = 3;
+        static constexpr int32_t FINAL_SCORE = 68;
+        static constexpr int32_t END_TITLE = 69;          // 0 to 6
+        static constexpr int32_t LEG_DAYS = 70;
+        static constexpr int32_t SAVED_COUNT = 71;        // words 0 to 70
+        static constexpr int32_t MESSAGE_TEXT = 71;       // text id
+        static constexpr int32_t SCRIPT_TIMER = 74;       // ms
+        static constexpr int32_t SCRIPT_TIMER_COUNT = 3;
+        static constexpr int32_t SCRIPT_PARAM = 77;
+        static constexpr int32_t AFFLICTION_KIND = 79;
+        static constexpr int32_t PIPE_EXIT_SCENE = 80;    // by minigame result 2, 1, 0
+        static constexpr int32_t PIPE_EXIT_SCENE_COUNT = 3;
+    };
+    static constexpr int32_t MONTHS = 12;
+    static constexpr int32_t DAYS_PER_YEAR = 365;
+    static constexpr int32_t EVENT_COUNT = 54;
+    static constexpr int32_t JOURNAL_RECORDS = 20;
+    static constexpr int32_t JOURNAL_WORDS = 5;
+    static constexpr int32_t ADDED_LEG_ENTRIES = 5;
+    static constexpr int32_t LEG_ENTRY_WORDS = 7;
+    static constexpr int32_t OBJECTIVE_COUNT = 58;
+    static constexpr int32_t OBJECTIVE_WORDS = 3;
+    static constexpr int32_t SNAPSHOT_ROWS = 7;       // words 2 to 8
+    static constexpr int32_t SNAPSHOT_WORDS = 4;
+
+    // The calendar of a 365-day year (s_daysPerMonth). A day number outside
+    // 0 to 364 wraps into the year, a negative one into the year before.
+    static int32_t getMonthOfDay(int32_t day);
+    static int32_t getDayOfMonth(int32_t day);
+    // Month 12 and beyond count whole years.
+    static int32_t getDayNumber(int32_t month, int32_t day);
+    // Sets up a new journey over words the caller has loaded: the start
+    // values, a start day of month 2, 3 or 4, the party names drawn from the
+    // name lists, new journey tables and a status snapshot. The transient
+    // words 71 to 83 are cleared.
+    static void initNewGameState();
+    static void resetObjectives();
+    // Any member state (words 17 to 21) is 0 or 1.
+    static bool isAnyMemberAfflicted();
+    // A new s_statusSnapshot of words 2 to 8 (STOCK_SHOWN takes STOCK first).
+    static void snapshotStatus();
+
     // ---- save buffer and record store (SaveBuffer.cpp, RecordStore.cpp) ------------
+    //
+    // Everything kept between runs is one 12780-byte buffer, s_saveBuffer,
+    // stored whole as record 1 of the store named by string-pool entry 187.
+    // Its sections follow each other without gaps; a section's offset is its
+    // identifier. All values are little-endian.
+    struct SaveSection {
+        static constexpr int32_t OPTIONS = 0;           // s_options
+        static constexpr int32_t GAME_STATE = 4;        // words 0 to 70, 32 bits each
+        static constexpr int32_t PARTY_NAMES = 288;     // 5 x (length byte, 7 name bytes)
+        static constexpr int32_t EVENT_COOLDOWNS = 328; // byte[54]
+        static constexpr int32_t JOURNAL = 382;         // short[44][20][5]
+        static constexpr int32_t VISITED = 9182;        // byte[44]
+        static constexpr int32_t OBJECTIVES = 9226;     // short[58][3]
+        static constexpr int32_t LOCATION_DATA = 9574;  // s_addedLegEntries, short[44][5][7]
+        static constexpr int32_t LEG_POSITION = 12654;  // s_nextLegEntry, 16 bits
+        static constexpr int32_t AUTOSAVE_SCRIPT = 12656;
+        static constexpr int32_t AWARDS = 12660;        // s_minigameBasePlayed
+        static constexpr int32_t AWARD_LEVELS = 12680;  // s_minigameExtraPlayed
+        static constexpr int32_t RESULTS = 12700;       // 5 x (length byte, 7 name bytes, 2 ints)
+        static constexpr int32_t SIZE = 12780;
+        // Directions of saveLoadSection.
+        static constexpr int32_t LOAD = 0;
+        static constexpr int32_t STORE = 1;
+    };
+    // What readSave found.
+    enum class SaveRead {
+        LOADED,      // the stored record is in s_saveBuffer
+        ABSENT,      // nothing stored: newSaveBuffer ran
+        UNREADABLE,  // a record is stored but damaged: kept, not loaded
+        FAILED,      // the store could not be read: kept, not loaded
+    };
+    // The last problem with the save, for a message box (s_saveProblem).
+    struct SaveProblem {
+        static constexpr int32_t NONE = 0;
+        static constexpr int32_t UNREADABLE = 1;    // the stored record is damaged
+        static constexpr int32_t READ_FAILED = 2;   // the store could not be read
+        static constexpr int32_t WRITE_FAILED = 3;  // a save was not written
+    };
+    // What an rms operation met, and the file concerned: record 1's file,
+    // or the store's name when the store could not be opened.
+    struct RecordAccess {
+        static constexpr int32_t FOUND = 0;    // record 1 read or written
+        static constexpr int32_t ABSENT = 1;   // no store, or no record 1
+        static constexpr int32_t MISSING = 2;  // record 1 and its file disagree: named without
+                                               // its file, or its file there but not named
+        static constexpr int32_t FAILED = 3;   // a javax_microedition_rms_RecordStoreException
+        int32_t result = FAILED;
+        String* file = nullptr;
+    };
+
+    // Little-endian values at an offset; no bounds checks, so callers keep
+    // every offset inside the array.
+    static void putShort(ByteArray* a, int32_t offset, int32_t value);
+    static void putInt(ByteArray* a, int32_t offset, int32_t value);
+    static int32_t getShort(ByteArray* a, int32_t offset);  // sign-extended
+    static int32_t getInt(ByteArray* a, int32_t offset);
+    // Copies one section between the buffer and the statics (SaveSection
+    // STORE or LOAD); any other offset does nothing. Loading creates the
+    // journey tables that do not exist yet; a table of another shape takes
+    // what fits it.
+    static void saveLoadSection(int32_t section, int32_t direction);
+    static void saveAllSections();
+    static void loadAllSections();
+    // A fresh buffer keeping only the options (without SAVED_GAME), the
+    // autosave script, both minigame tables and the results, written at once.
+    // Also lifts s_storedRecordKept: the player chose to replace the record.
+    // True when the record was written.
+    static bool newSaveBuffer();
+    // Writes the whole buffer as the save record; true when it was written.
+    // While s_storedRecordKept holds nothing is written. A save not written
+    // is logged and kept in s_saveProblem.
+    static bool writeSave();
+    // s_saveBuffer becomes the stored record when it is whole and every value
+    // in range; with nothing stored, newSaveBuffer. A damaged record or a
+    // failed read leaves the record as it is (s_storedRecordKept, logged,
+    // s_saveProblem) and s_saveBuffer a fresh buffer that is not written.
+    // Loads no section.
+    static SaveRead readSave();
+    // Null when the bytes are a whole save record with every restored value
+    // in range, else what is wrong.
+    static const char* checkSaveRecord(ByteArray* record);
+
+    // The one record of a named store. Every operation closes the store it
+    // opened before it returns, except when an exception outside the
+    // javax_microedition_rms_RecordStoreException family is left pending.
+    // Opens (creating) the store into s_recordStore; a failure stays pending.
+    static void rmsOpen(String* name);
+    // Closes s_recordStore (a failure is ignored) and clears it.
+    static void rmsClose();
+    // A new array with record 1, or null; access tells absent from failed.
+    static ByteArray* rmsRead(String* name, RecordAccess* access = nullptr);
+    // Replaces record 1, or adds it to an empty store, or to a store whose
+    // records lack it; true when the record was written.
+    static bool rmsSave(String* name, ByteArray* data, int32_t offset, int32_t length,
+                        RecordAccess* access = nullptr);
+
+    static inline javax_microedition_rms_RecordStore*& s_recordStore = cGame_statics.s_recordStore;
+    static inline int32_t& s_saveProblem = cGame_statics.s_saveProblem;
+    static inline String*& s_saveProblemFile = cGame_statics.s_saveProblemFile;
+    static inline bool& s_storedRecordKept = cGame_statics.s_storedRecordKept;
 
     // ---- menu widget and its drawing (MenuWidget.cpp, MenuDrawing.cpp) -------------
+    //
+    // Five slots of s_menus, each a record of MENU_WORDS words; list -1 marks
+    // a free slot. A menu shows the items of list `list` of s_menuItems (text
+    // ids); a list id without a list reads as an empty list. Game thread only.
+    static constexpr int32_t MENU_SLOTS = 5;
+    static constexpr int32_t MENU_WORDS = 16;
+    struct MenuWidget {
+        static constexpr int32_t list = 2;
+        static constexpr int32_t style = 3;       // MenuStyle bits
+        static constexpr int32_t x = 4;           // the rectangle after the anchor
+        static constexpr int32_t y = 5;
+        static constexpr int32_t width = 6;
+        static constexpr int32_t height = 7;
+        static constexpr int32_t itemHeight = 8;  // distance between two rows
+        static constexpr int32_t anchor = 9;      // 1 HCENTER, 2 VCENTER, 8 RIGHT, 32 BOTTOM
+        static constexpr int32_t selected = 10;   // list position, -1 none
+        static constexpr int32_t firstRow = 11;   // list positions of the visible window
+        static constexpr int32_t lastRow = 12;
+        static constexpr int32_t rows = 13;       // visible rows
+        static constexpr int32_t itemMask = 14;   // bit p: position p is shown and selectable
+        static constexpr int32_t flags = 15;      // MENU_SHOW_ALL
+    };
+    struct MenuStyle {
+        static constexpr int32_t HORIZONTAL = 1;  // LEFT / RIGHT move the selection
+        static constexpr int32_t VERTICAL = 2;    // UP / DOWN move it
+        static constexpr int32_t NO_WRAP = 4;
+        static constexpr int32_t NO_SKIP = 8;     // key moves stop on masked items too
+    };
+    // Flags bit: every item is drawn; masked ones as disabled.
+    static constexpr int32_t MENU_SHOW_ALL = 1;
+
+    // The item list, or null (logged once per list) when s_menuItems has no
+    // short[] at that index.
+    static ShortArray* menuList(int32_t list);
+    // The first free slot, -1 when all five are in use.
+    static int32_t allocMenuWidget();
+    // A new record for the slot (outside 0 to 4: nothing); firstRow 0,
+    // lastRow from the shown items, then the anchor applied. A negative list
+    // is refused; a selection outside the list becomes -1 (both logged).
+    static void createMenuWidget(int32_t slot, int32_t list, int32_t style, int32_t x, int32_t y, int32_t width,
+                                 int32_t height, int32_t itemHeight, int32_t anchor, int32_t selected, int32_t rows,
+                                 int32_t itemMask, int32_t flags);
+    static void anchorMenuWidget(int32_t slot);
+    // Shown items of the list (all of them with MENU_SHOW_ALL).
+    static int32_t countMenuItems(int32_t slot);
+    // Sets word toWord from word fromWord so that the window spans
+    // min(rows, shown items) shown items, stretching by step (+1 or -1) and
+    // turning at the list's ends. A start outside the list is moved into it.
+    static void scrollMenuWindow(int32_t slot, int32_t fromWord, int32_t toWord, int32_t step);
+    // Shows or hides every item with the text id (positions 0 to 31) and
+    // repairs the selection and the window.
+    static void setMenuItemEnabled(int32_t slot, int32_t textId, bool enable);
+    // The frame's pen and key input; 1 when it acted. The pen on list-A zone
+    // r selects the item of row r; else released keys (or the arrows' zone
+    // ids) move the selection. A move over a list without a shown item
+    // changes nothing and answers 0.
+    static int32_t updateMenuWidget(int32_t slot);
+    // Copies the record into s_lastMenu, then sets its 16 words to -1.
+    static void freeMenuWidget(int32_t slot);
+
+    // Paints the menu moved by (dx, dy), with the panel behind it when asked;
+    // while it paints for the top screen it adds its zones to the lists that
+    // are dirty: list-A zones 0 .. rows - 1 for the rows, list-B zones 0 and
+    // 1 for the arrows of a scrolling menu.
+    static void drawMenuWidget(int32_t slot, int32_t dx, int32_t dy, bool withPanel);
+    // Draws a touch-zone button (frame 0 or 1 of the animation its link
+    // names) at (x, y) and steps its release flash.
+    static void drawBlinkIcon(IntArray* zone, int32_t x, int32_t y);
+
+    static inline uint64_t& s_missingListsLogged = cGame_statics.s_missingListsLogged;
 
     // ---- screen text boxes and soft keys (ScreenTextBoxes.cpp, SoftKeys.cpp) -------
+    // updateTextBox results.
+    static constexpr int32_t TEXT_BOX_IDLE = 0;
+    static constexpr int32_t TEXT_BOX_PAGE_TURNED = 1;
+    static constexpr int32_t TEXT_BOX_CONFIRMED = 2;
+    // A screen's text box once per UPDATE while on top: the reveal grows by
+    // two characters (the whole text at once in a speech conversation); a
+    // FIRE release or a pen release completes a running reveal, else turns
+    // the page or confirms the last one. A free or missing slot reports 0.
+    static int32_t updateTextBox(int32_t slot);
+
+    static constexpr int32_t SOFT_KEY_NONE = -1;
+    static constexpr int32_t SOFT_KEY_ICON = -2;
+    // The two icon players, bare (the engine's front-end and game loading
+    // call it through s_createSoftKeyPlayersHook).
+    static void createSoftKeyPlayers();
+    // Icons by animation of sprite slot 19; -1 sets the key to none.
+    static void setSoftKeys(int32_t leftAnim, int32_t rightAnim);
+    // Icons by the text ids that stand for them (left 2057; right 2050,
+    // 2058, 2173); any other id gives none.
+    static void setSoftKeysByText(int32_t leftText, int32_t rightText);
+    // Both keys in the bottom band, moved down by dy; the left one only when
+    // a screen tested the left area this frame (s_softKeyTouch bit 64).
+    static void drawSoftKeys(int32_t dy);
+
+    static inline int32_t& s_softKeyLeft = cGame_statics.s_softKeyLeft;
+    static inline int32_t& s_softKeyRight = cGame_statics.s_softKeyRight;
+    static inline TNLibPlayer*& s_softKeyLeftIcon = cGame_statics.s_softKeyLeftIcon;
+    static inline TNLibPlayer*& s_softKeyRightIcon = cGame_statics.s_softKeyRightIcon;
 
     // ---- menu background and label box (MenuFrame.cpp) ------------------------------
     //

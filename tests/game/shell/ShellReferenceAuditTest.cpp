@@ -56,6 +56,15 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("cGame.s_onlineListItems", cGame_statics.s_onlineListItems),
     TV_AUDIT_STATIC("cGame.s_nameEntryBuffer", cGame_statics.s_nameEntryBuffer),
     TV_AUDIT_STATIC("cGame.s_multiTapChars", cGame_statics.s_multiTapChars),
+    TV_AUDIT_STATIC("cGame.s_eventCooldowns", cGame_statics.s_eventCooldowns),
+    TV_AUDIT_STATIC("cGame.s_journal", cGame_statics.s_journal),
+    TV_AUDIT_STATIC("cGame.s_visited", cGame_statics.s_visited),
+    TV_AUDIT_STATIC("cGame.s_objectives", cGame_statics.s_objectives),
+    TV_AUDIT_STATIC("cGame.s_statusSnapshot", cGame_statics.s_statusSnapshot),
+    TV_AUDIT_STATIC("cGame.s_softKeyLeftIcon", cGame_statics.s_softKeyLeftIcon),
+    TV_AUDIT_STATIC("cGame.s_softKeyRightIcon", cGame_statics.s_softKeyRightIcon),
+    TV_AUDIT_STATIC("cGame.s_recordStore", cGame_statics.s_recordStore),
+    TV_AUDIT_STATIC("cGame.s_saveProblemFile", cGame_statics.s_saveProblemFile),
 };
 
 class ShellReferenceAuditTest : public RuntimeFixture {};
