@@ -44,7 +44,7 @@ struct cGameStatics {
     int64_t s_repaintClock;            // ms since the top screen was forced to repaint
     ObjectArray* s_hudPlayers;         // Object[41]
     int32_t s_objectCount;             // the object table (the journey's)
-    ObjectArray* s_displayList;
+    Object* s_displayList;             // first entity of the display list
     ObjectArray* s_objects;            // Object[350]
     int32_t s_scriptCount;             // scripts running (the journey's)
 
@@ -225,7 +225,7 @@ public:
     static inline int64_t& s_repaintClock = cGame_statics.s_repaintClock;
     static inline ObjectArray*& s_hudPlayers = cGame_statics.s_hudPlayers;
     static inline int32_t& s_objectCount = cGame_statics.s_objectCount;
-    static inline ObjectArray*& s_displayList = cGame_statics.s_displayList;
+    static inline Object*& s_displayList = cGame_statics.s_displayList;
     static inline ObjectArray*& s_objects = cGame_statics.s_objects;
     static inline int32_t& s_scriptCount = cGame_statics.s_scriptCount;
 

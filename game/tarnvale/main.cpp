@@ -1,5 +1,6 @@
 // tarnvale: the game. The host options (--help lists them) prepare the
 // device, then the platform runs the game's MIDlet.
+#include "game/journey/Journey.h"
 #include "game/shell/TvaleQLMR.h"
 #include "platform/shell/HostOptions.h"
 #include "runtime/Object.h"
@@ -10,4 +11,7 @@ javax_microedition_midlet_MIDlet* makeMidlet() { return newObject<TvaleQLMR>(); 
 
 }  // namespace
 
-int main(int argc, char** argv) { return runHostProgram(argc, argv, makeMidlet); }
+int main(int argc, char** argv) {
+    registerJourney();
+    return runHostProgram(argc, argv, makeMidlet);
+}

@@ -142,11 +142,11 @@ TEST_F(MenuWidgetTest, KeysPenAndMasksMoveTheSelectionAndTheWindow) {
             cGame::scrollMenuWindow(0, W::firstRow, W::lastRow, 1);
         }
         const int32_t result = c.act();
-        if (c.result >= 0) EXPECT_EQ(result, c.result);
+        if (c.result >= 0) { EXPECT_EQ(result, c.result); }
         EXPECT_EQ(word(0, W::selected), c.wantSelected);
         EXPECT_EQ(word(0, W::firstRow), c.wantFirst);
-        if (c.wantLast != -99) EXPECT_EQ(word(0, W::lastRow), c.wantLast);
-        if (c.moved >= 0) EXPECT_EQ(cGame::s_menuMoved, c.moved == 1);
+        if (c.wantLast != -99) { EXPECT_EQ(word(0, W::lastRow), c.wantLast); }
+        if (c.moved >= 0) { EXPECT_EQ(cGame::s_menuMoved, c.moved == 1); }
     }
 }
 

@@ -1,0 +1,35 @@
+// Every reference field of cObject and every reference static of the
+// journey's runs keeps its referent alive: holding the only reference to a
+// fresh probe it survives a collection, and once cleared the probe dies.
+//
+// Adding a slot is one line in kAudited.
+#include "game/journey/cObject.h"
+#include "tests/runtime/RuntimeFixture.h"
+#include "tests/support/ReferenceAudit.h"
+
+namespace {
+
+const reference_audit::Slot kAudited[] = {
+    TV_AUDIT_FIELD(cObject, player, newObject<cObject>()),
+    TV_AUDIT_FIELD(cObject, overlayPlayer, newObject<cObject>()),
+    TV_AUDIT_FIELD(cObject, markerPlayer, newObject<cObject>()),
+    TV_AUDIT_FIELD(cObject, pos, newObject<cObject>()),
+    TV_AUDIT_FIELD(cObject, labelText, newObject<cObject>()),
+    TV_AUDIT_FIELD(cObject, prev, newObject<cObject>()),
+    TV_AUDIT_FIELD(cObject, next, newObject<cObject>()),
+    TV_AUDIT_FIELD(cObject, segments, newObject<cObject>()),
+    TV_AUDIT_FIELD(cObject, segmentPlayers, newObject<cObject>()),
+    TV_AUDIT_STATIC("cObject.s_entityByType", cObject_statics.s_entityByType),
+    TV_AUDIT_STATIC("cObject.s_blockZones", cObject_statics.s_blockZones),
+    TV_AUDIT_STATIC("cObject.s_triggerZones", cObject_statics.s_triggerZones),
+    TV_AUDIT_STATIC("cObject.s_walkerX", cObject_statics.s_walkerX),
+    TV_AUDIT_STATIC("cObject.s_walkerY", cObject_statics.s_walkerY),
+};
+
+class JourneyReferenceAuditTest : public RuntimeFixture {};
+
+TEST_F(JourneyReferenceAuditTest, EveryReferenceKeepsItsReferentAlive) {
+    reference_audit::expectEverySlotKeepsItsReferentAlive(om(), kAudited);
+}
+
+}  // namespace
