@@ -237,4 +237,8 @@ public:
     // Segment j of a strip: [0] animation, [1] width px; null outside the ring.
     IntArray* segment(int32_t j) const;
     TNLibPlayer* segmentPlayer(int32_t j) const;
+
+    // ---- update (EntityUpdate.cpp) --------------------------------------------------------
+
+    // ---- location loading (LocationLoad.cpp) ------------------------------------------------
 };
