@@ -142,11 +142,11 @@ void cGame::init() {
 
 void cGame::start() {
     if (s_runState.load() >= 0) return;
-    s_screenWidth = 640;
-    s_screenHeight = 480;
     {
-        // The key handlers of the platform thread write the live array.
+        // The key and pen handlers read the screen size and write the live array.
         lockInput();
+        s_screenWidth = 640;
+        s_screenHeight = 480;
         s_keys = newByteArray(KEY_COUNT);
         s_keysLive = newByteArray(KEY_COUNT);
         unlockInput();
