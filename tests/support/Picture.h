@@ -29,3 +29,14 @@ inline bool readPng(const std::filesystem::path& path, Picture& picture) {
     picture.rgb.resize(PNG_IMAGE_SIZE(image));
     return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
 }
+
+// Pixels of shot that differ from expected; -1 for another size.
+inline long differingPixels(const Picture& shot, const Picture& expected) {
+    if (shot.width != expected.width || shot.height != expected.height) return -1;
+    long n = 0;
+    for (size_t i = 0; i < shot.rgb.size(); i += 3)
+        if (shot.rgb[i] != expected.rgb[i] || shot.rgb[i + 1] != expected.rgb[i + 1] ||
+            shot.rgb[i + 2] != expected.rgb[i + 2])
+            ++n;
+    return n;
+}

@@ -23,17 +23,6 @@ using namespace data_files;
 
 namespace {
 
-// Pixels of shot that differ from expected; -1 for another size.
-long differingPixels(const Picture& shot, const Picture& expected) {
-    if (shot.width != expected.width || shot.height != expected.height) return -1;
-    long n = 0;
-    for (size_t i = 0; i < shot.rgb.size(); i += 3)
-        if (shot.rgb[i] != expected.rgb[i] || shot.rgb[i + 1] != expected.rgb[i + 1] ||
-            shot.rgb[i + 2] != expected.rgb[i + 2])
-            ++n;
-    return n;
-}
-
 TEST(GameScreen, MenuTextBoxAndSoftKeysLookAsExpected) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("tv-game-screen-" + std::to_string(::getpid()));
     fs::remove_all(dir);

@@ -48,17 +48,6 @@ Picture expectedPicture(const char* name) {
     return p;
 }
 
-// Pixels of shot that differ from expected; -1 for another size.
-long differingPixels(const Picture& shot, const Picture& expected) {
-    if (shot.width != expected.width || shot.height != expected.height) return -1;
-    long n = 0;
-    for (size_t i = 0; i < shot.rgb.size(); i += 3)
-        if (shot.rgb[i] != expected.rgb[i] || shot.rgb[i + 1] != expected.rgb[i + 1] ||
-            shot.rgb[i + 2] != expected.rgb[i + 2])
-            ++n;
-    return n;
-}
-
 // Whether the picture lies in the screen with its top left corner at
 // (ox, oy), every channel within tolerance.
 bool showsAt(const Picture& screen, const Picture& picture, int ox, int oy, int tolerance) {
