@@ -9,6 +9,7 @@
 #include "runtime/Exceptions.h"
 #include "runtime/java/Random.h"
 #include "tests/game/journey/JourneyFixture.h"
+#include "tests/support/DataFiles.h"
 #include "tools/databuild/CinematicSource.h"
 
 namespace {
@@ -337,6 +338,21 @@ TEST_F(CinematicTest, LetterboxAndCinematicFlagsFollowTheirCommands) {
     C::s_letterboxTime = 200;  // the paint's slide-in running
     C::updateCinematic();
     EXPECT_EQ(C::s_letterboxTime, 200);
+}
+
+TEST_F(CinematicTest, TheDemoCinematicPlaysToItsEnd) {
+    cObject* camera = cameraAt(0, 0);
+    cObject* digger = withId(1);
+    C::loadCinematics(bytes(databuild::readCinematicSource("cinematics/scene22.txt", data_files::kProjectData)));
+    ASSERT_EQ(C::s_cinematicCount, 1);
+    C::startCinematic(0);
+    // Each key waits whole frames after the one before: 1 + 46 + 31 + 31 + 6.
+    EXPECT_EQ(updatesToEnd(), 115);
+    EXPECT_NE(C::s_scriptFlags & kEnded, 0);
+    EXPECT_EQ(camera->posX(cObject::POS_CURRENT), 0);
+    EXPECT_EQ(digger->posX(cObject::POS_CURRENT), 150 * 256);
+    EXPECT_EQ(C::s_flashValue, 1);
+    EXPECT_EQ(C::s_letterboxTime, C::LETTERBOX_OUT);
 }
 
 // Random damage to a stream that uses every command: loading, starting and
