@@ -15,6 +15,7 @@
 #include "tests/support/DataFiles.h"
 #include "tests/tools/DeviceFormats.h"
 #include "tools/databuild/ArchiveWriter.h"
+#include "tools/databuild/CinematicSource.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 #include "tools/databuild/PackWriter.h"
 #include "tools/databuild/SoundPack.h"
@@ -175,6 +176,13 @@ TEST_F(DataTool, PrintsTheTileMapAsItsSourceDrawsIt) {
                                "second map (entry 48):\n" + zeros);
 }
 
+TEST_F(DataTool, PrintsTheDemoCinematicsInTheirSourceForm) {
+    const Outcome printed = run(onRoot("cinematic 3 45"));
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    EXPECT_EQ(writeCinematics(printed.out, "printed"), readCinematicSource("cinematics/scene22.txt", kProjectData))
+        << printed.out;
+}
+
 TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
     struct Case {
         std::string arguments;
@@ -187,6 +195,8 @@ TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
         {onRoot("pack 99"), 1, "no pack \"99\""},
         {onRoot("text 4 3"), 1, "fills no text table"},
         {onRoot("tilemap 3 49"), 1, "entry 49 holds no tile layer header"},
+        {onRoot("cinematic 3 44"), 1, "entry 44 holds no cinematics"},
+        {onRoot("cinematic 3 46"), 1, "entry 46: offset 4: the stream ends inside a track header"},
         {onRoot("tilemap 3 32766"), 2, "a tile layer takes entries 32766 to 32768"},
         {onRoot("array 31 x"), 2, "\"x\" is not an entry number"},
         {onRoot("array 31"), 2, "wrong arguments"},

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "engine/PackFormat.h"
+#include "tools/databuild/CinematicSource.h"
 #include "tools/databuild/DataBuildError.h"
 #include "tools/databuild/FontSource.h"
 #include "tools/databuild/LittleEndianWriter.h"
@@ -32,15 +33,16 @@ std::string upperAscii(std::string s) {
 
 // Kinds of the fonts and locations packs: "fonts" fills four entries (the
 // character map and the three fonts), "tilelayer" three (header, map, second
-// map), "tileprops" and "modulemap" one.
+// map), "tileprops", "modulemap" and "cinematic" one.
 bool isLocationOrFontKind(std::string_view kind) {
-    return kind == "fonts" || kind == "tilelayer" || kind == "tileprops" || kind == "modulemap";
+    return kind == "fonts" || kind == "tilelayer" || kind == "tileprops" || kind == "modulemap" || kind == "cinematic";
 }
 
 std::vector<std::vector<uint8_t>> locationOrFontPayloads(std::string_view kind, const std::string& path, const fs::path& dataDir) {
     if (kind == "fonts") return fontPackEntries(readFontSource(path, dataDir));
     if (kind == "tilelayer") return readTileLayer(path, dataDir);
     if (kind == "tileprops") return {tilePropertyEntry(readTileSet(path, dataDir))};
+    if (kind == "cinematic") return {readCinematicSource(path, dataDir)};
     return {readModuleMap(path, dataDir)};
 }
 
@@ -159,7 +161,7 @@ std::vector<PackPart> readPackSource(const std::string& relative, const PackSour
             options = 3;
         } else if (kind != "empty" && kind != "cosine") {
             throwAt(file, line.number, "unknown kind \"" + std::string(kind) +
-                                           "\" (empty, file, array, text, sprite, svg-png, cosine, fonts, modulemap, tilelayer or tileprops)");
+                                           "\" (empty, file, array, text, sprite, svg-png, cosine, fonts, modulemap, tilelayer, tileprops or cinematic)");
         }
         for (size_t i = options; i < words.size(); ++i) {
             if (entry.empty) throwAt(file, line.number, "an empty entry takes no options");

@@ -3,6 +3,7 @@
 // fresh probe it survives a collection, and once cleared the probe dies.
 //
 // Adding a slot is one line in kAudited.
+#include "game/journey/Cinematics.h"
 #include "game/journey/cObject.h"
 #include "tests/runtime/RuntimeFixture.h"
 #include "tests/support/ReferenceAudit.h"
@@ -24,6 +25,15 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("cObject.s_triggerZones", cObject_statics.s_triggerZones),
     TV_AUDIT_STATIC("cObject.s_walkerX", cObject_statics.s_walkerX),
     TV_AUDIT_STATIC("cObject.s_walkerY", cObject_statics.s_walkerY),
+    TV_AUDIT_STATIC("Cinematics.s_cinematicData", Cinematics_statics.s_cinematicData),
+    TV_AUDIT_STATIC("Cinematics.s_cinematicTracks", Cinematics_statics.s_cinematicTracks),
+    TV_AUDIT_STATIC("Cinematics.s_trackPos", Cinematics_statics.s_trackPos),
+    TV_AUDIT_STATIC("Cinematics.s_trackTime", Cinematics_statics.s_trackTime),
+    TV_AUDIT_STATIC("Cinematics.s_trackObject", Cinematics_statics.s_trackObject),
+    TV_AUDIT_STATIC("Cinematics.s_trackKeysLeft", Cinematics_statics.s_trackKeysLeft),
+    TV_AUDIT_STATIC("Cinematics.s_trackType", Cinematics_statics.s_trackType),
+    TV_AUDIT_STATIC("Cinematics.s_trackParam", Cinematics_statics.s_trackParam),
+    TV_AUDIT_STATIC("Cinematics.s_trackExtra", Cinematics_statics.s_trackExtra),
 };
 
 class JourneyReferenceAuditTest : public RuntimeFixture {};
