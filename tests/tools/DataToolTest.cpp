@@ -17,6 +17,7 @@
 #include "tools/databuild/ArchiveWriter.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 #include "tools/databuild/PackWriter.h"
+#include "tools/databuild/SceneSource.h"
 #include "tools/databuild/SoundPack.h"
 #include "tools/databuild/TextPackWriter.h"
 #include "tools/databuild/TileMapSource.h"
@@ -175,6 +176,13 @@ TEST_F(DataTool, PrintsTheTileMapAsItsSourceDrawsIt) {
                                "second map (entry 48):\n" + zeros);
 }
 
+TEST_F(DataTool, PrintsASceneInTheFormOfItsSource) {
+    const Outcome printed = run(onRoot("scene 3 0"));
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    EXPECT_EQ(printed.out, formatSceneSource(parseSceneSource(readText(kProjectData / "scenes" / "scene0.txt"), "scene0", 0)));
+    EXPECT_EQ(printed.out.rfind("camera 1 0 0 size 640 480\n", 0), 0u);  // the camera first
+}
+
 TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
     struct Case {
         std::string arguments;
@@ -187,6 +195,7 @@ TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
         {onRoot("pack 99"), 1, "no pack \"99\""},
         {onRoot("text 4 3"), 1, "fills no text table"},
         {onRoot("tilemap 3 49"), 1, "entry 49 holds no tile layer header"},
+        {onRoot("scene 3 99"), 1, "pack \"3\" has no entry 99"},
         {onRoot("tilemap 3 32766"), 2, "a tile layer takes entries 32766 to 32768"},
         {onRoot("array 31 x"), 2, "\"x\" is not an entry number"},
         {onRoot("array 31"), 2, "wrong arguments"},
