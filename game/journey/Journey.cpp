@@ -21,4 +21,5 @@ void registerJourney() {
     cGame::s_objectMessageHook = &cObject::setStateMessage;
     cGame::s_clearObjectsHook = &cObject::clearObjects;
     cGame::s_cameraOrigin = &cameraOrigin;
+    cGame::s_loadLocationHook = &cObject::loadLocation;
 }

@@ -15,5 +15,6 @@ public:
 };
 
 // Sets the shell's and engine's hooks the journey provides: the entity state
-// message and clearObjects. The program calls it before the host runs.
+// message, clearObjects and loadLocation. The program calls it before the
+// host runs.
 void registerJourney();

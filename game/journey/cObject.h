@@ -36,6 +36,12 @@ struct cObjectStatics {
 };
 extern cObjectStatics cObject_statics;
 
+// cGame.s_sceneTint: the sprite slot of the scene's ground, read by the sky.
+struct LocationLoadStatics {
+    int32_t s_sceneTint;
+};
+extern LocationLoadStatics LocationLoad_statics;
+
 class cObject : public Object, public cObjectEngine {
 public:
     static constexpr uint16_t kClassId = ClassId::cObject;
@@ -241,4 +247,26 @@ public:
     // ---- update (EntityUpdate.cpp) --------------------------------------------------------
 
     // ---- location loading (LocationLoad.cpp) ------------------------------------------------
+    //
+    // loadLocation (cGame.loadLocation, the engine's s_loadLocationHook): makes
+    // scene n current from entry 2n of the locations pack (its entities, zone
+    // tables, view, bounds and camera; sprite requests queued), hands entry
+    // 2n + 1 to s_loadCinematicsHook and, for scene 22, sets up the tile
+    // layer. The caller has called clearObjects and processes the requests.
+    static void loadLocation(int32_t scene);
+    // Reads the record at s_readPos of the entry into the zeroed entity and
+    // applies it. False, logged, when the entry ends inside the record or
+    // its kind is above 13: the reading of the entry stops there, the read
+    // position unmoved.
+    static bool initFromLevelData(cObject* entity, ByteArray* entry);
+
+    // Set by the cinematics: reads a scene's cinematic stream (null when the
+    // entry cannot be read). Unset, the cinematics are skipped.
+    static inline void (*s_loadCinematicsHook)(ByteArray* stream) = nullptr;
+    // Set by the random events: whether the location's leg allows the event
+    // script. Unset, every event is allowed (logged once).
+    static inline bool (*s_legAllowsEventHook)(int32_t location, int32_t script) = nullptr;
+
+    static constexpr int32_t SCENERY_SLOT = 111;  // the ground; s_sceneTint's start value
+    static inline int32_t& s_sceneTint = LocationLoad_statics.s_sceneTint;
 };

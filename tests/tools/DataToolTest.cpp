@@ -18,6 +18,7 @@
 #include "tools/databuild/CinematicSource.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 #include "tools/databuild/PackWriter.h"
+#include "tools/databuild/SceneSource.h"
 #include "tools/databuild/SoundPack.h"
 #include "tools/databuild/TextPackWriter.h"
 #include "tools/databuild/TileMapSource.h"
@@ -183,6 +184,13 @@ TEST_F(DataTool, PrintsTheDemoCinematicsInTheirSourceForm) {
         << printed.out;
 }
 
+TEST_F(DataTool, PrintsASceneInTheFormOfItsSource) {
+    const Outcome printed = run(onRoot("scene 3 0"));
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    EXPECT_EQ(printed.out, formatSceneSource(parseSceneSource(readText(kProjectData / "scenes" / "scene0.txt"), "scene0", 0)));
+    EXPECT_EQ(printed.out.rfind("camera 1 0 0 size 640 480\n", 0), 0u);  // the camera first
+}
+
 TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
     struct Case {
         std::string arguments;
@@ -197,6 +205,7 @@ TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
         {onRoot("tilemap 3 49"), 1, "entry 49 holds no tile layer header"},
         {onRoot("cinematic 3 44"), 1, "entry 44 holds no cinematics"},
         {onRoot("cinematic 3 46"), 1, "entry 46: offset 4: the stream ends inside a track header"},
+        {onRoot("scene 3 99"), 1, "pack \"3\" has no entry 99"},
         {onRoot("tilemap 3 32766"), 2, "a tile layer takes entries 32766 to 32768"},
         {onRoot("array 31 x"), 2, "\"x\" is not an entry number"},
         {onRoot("array 31"), 2, "wrong arguments"},

@@ -9,6 +9,7 @@
 #include "tools/databuild/FontSource.h"
 #include "tools/databuild/LittleEndianWriter.h"
 #include "tools/databuild/ModuleMapSource.h"
+#include "tools/databuild/SceneSource.h"
 #include "tools/databuild/SourceText.h"
 #include "tools/databuild/SpriteArt.h"
 #include "tools/databuild/SpriteSource.h"
@@ -155,13 +156,13 @@ std::vector<PackPart> readPackSource(const std::string& relative, const PackSour
         entry.empty = kind == "empty";
         size_t options = 2;
         const bool withPath = kind == "file" || kind == "array" || kind == "text" || kind == "sprite" || kind == "svg-png" ||
-                              isLocationOrFontKind(kind);
+                              kind == "scene" || isLocationOrFontKind(kind);
         if (withPath) {
             if (words.size() < 3) throwAt(file, line.number, std::string(kind) + " needs a path");
             options = 3;
         } else if (kind != "empty" && kind != "cosine") {
             throwAt(file, line.number, "unknown kind \"" + std::string(kind) +
-                                           "\" (empty, file, array, text, sprite, svg-png, cosine, fonts, modulemap, tilelayer, tileprops or cinematic)");
+                                           "\" (empty, file, array, text, sprite, svg-png, cosine, fonts, modulemap, tilelayer, tileprops, cinematic or scene)");
         }
         for (size_t i = options; i < words.size(); ++i) {
             if (entry.empty) throwAt(file, line.number, "an empty entry takes no options");
@@ -191,6 +192,8 @@ std::vector<PackPart> readPackSource(const std::string& relative, const PackSour
                 if (next + int64_t(payloads.size()) >= pf::kMaxEntries) {
                     throw DataBuildError("more than " + std::to_string(pf::kMaxEntries) + " entries");
                 }
+            } else if (kind == "scene") {
+                entry.payload = readSceneSource(std::string(words[2]), context.dataDir, int(number));
             } else if (kind == "sprite") {
                 const SpriteSource sprite = readSpriteSource(std::string(words[2]), context.dataDir);
                 entry.payload = writeSpriteBank(sprite.bank, sprite.encoding);
