@@ -426,4 +426,93 @@ TEST_F(EntityUpdateTest, LabelsCountDownUnlessHeldAndSitAboveTheEntity) {
     }
 }
 
+TEST_F(EntityUpdateTest, StateStepsFollowNightWeatherAndMemberState) {
+    using S = cObject::State;
+    struct Case {
+        const char* name;
+        int32_t kind, type, slot, state;
+        int32_t night, weather, member;  // member: state of the entity's party word
+        int32_t stateAfter;
+    } cases[] = {
+        {"camera starts", Kind::CAMERA, 40, 0, S::NEW, 0, 0, -1, S::ACTIVE},
+        {"night strip by night", Kind::STRIP, 1, 0, S::ACTIVE, 1, 0, -1, S::ACTIVE},
+        {"night strip at dawn", Kind::STRIP, 1, 0, S::ACTIVE, 0, 0, -1, S::INACTIVE},
+        {"night strip at dusk", Kind::STRIP, 1, 0, S::INACTIVE, 1, 0, -1, S::ACTIVE},
+        {"rain strip when the rain stops", Kind::STRIP, 8, 52, S::ACTIVE, 0, 0, -1, S::INACTIVE},
+        {"rain strip when it rains", Kind::STRIP, 8, 52, S::INACTIVE, 0, 1, -1, S::ACTIVE},
+        {"rain strip of another bank", Kind::STRIP, 8, 3, S::ACTIVE, 0, 0, -1, S::ACTIVE},
+        {"figure starts", Kind::PARTY, 14, 0, S::NEW, 0, 0, -1, S::ACTIVE},
+        {"figure lost", Kind::PARTY, 14, 0, S::ACTIVE, 0, 0, 2, S::INACTIVE},
+        {"afflicted figure", Kind::PARTY, 14, 0, S::ACTIVE, 0, 0, 1, S::ACTIVE},
+        {"lost member's object", Kind::INTERACTIVE, 14, 0, S::NEW, 0, 0, 2, S::INACTIVE},
+        {"object starts", Kind::INTERACTIVE, 30, 0, S::NEW, 0, 0, -1, S::ACTIVE},
+        {"walker starts steered", Kind::WALKER, 13, 0, S::NEW, 0, 0, -1, S::STEERED},
+        {"watcher starts", Kind::WALKER, 20, 0, S::NEW, 0, 0, -1, S::ACTIVE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cObject::clearObjects();
+        cameraAt(0, 0);
+        cObject* e = entity(c.kind, c.type, 10, 10, c.state);
+        e->spriteSlot = c.slot;
+        e->scriptId = 5;
+        setWord(GS::NIGHT, c.night);
+        setWord(GS::WEATHER, c.weather);
+        setWord(GS::MEMBER_STATE + 1, c.member);
+        cObject::update(e);
+        EXPECT_EQ(e->state, c.stateAfter);
+        if (c.kind == Kind::WALKER) EXPECT_EQ(e->scriptId, -1);
+        if (c.kind == Kind::PARTY) EXPECT_EQ(e->markerPlayer != nullptr, c.member == 1);
+    }
+}
+
+TEST_F(EntityUpdateTest, SkyBodiesFollowTheCurveByPhaseTime) {
+    cGame::s_phaseLengths = newShortArray(3);
+    cGame::s_phaseLengths->data()[0] = 1000;
+    cGame::s_phaseLengths->data()[1] = 600;
+    cGame::s_curvePoints = newShortArray(512);
+    for (int32_t c = 0; c < 256; ++c) {
+        cGame::s_curvePoints->data()[2 * c] = int16_t(c);
+        cGame::s_curvePoints->data()[2 * c + 1] = int16_t(2 * c);
+    }
+    struct Case {
+        const char* name;
+        int32_t type, night, phaseTime;
+        bool hidden;
+        int32_t point;  // curve point when shown
+    } cases[] = {
+        {"sun at the start of the day", cObject::Type::SUN, 0, 999, false, 255},
+        {"sun at mid-day", cObject::Type::SUN, 0, 501, false, 128},
+        {"sun at the end of the day", cObject::Type::SUN, 0, 3, true, 0},
+        {"sun at night", cObject::Type::SUN, 1, 300, true, 0},
+        {"moon at night", cObject::Type::MOON, 1, 301, false, 128},
+        {"moon by day", cObject::Type::MOON, 0, 300, true, 0},
+        {"night layer by day", 0, 0, 300, true, 0},
+        {"night layer at night", 0, 1, 300, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cObject::clearObjects();
+        cameraAt(0, 0);
+        cObject* e = entity(Kind::LAYER, c.type, 7, 9);
+        e->flags = Flag::HIDDEN;
+        setWord(GS::NIGHT, c.night);
+        setWord(GS::PHASE_TIME, c.phaseTime);
+        cObject::update(e);
+        EXPECT_EQ(e->hidden(), c.hidden);
+        if (c.point >= 0 && !c.hidden) {
+            EXPECT_EQ(e->posX(0), c.point * 256);
+            EXPECT_EQ(e->posY(0), 2 * c.point * 256);
+        }
+    }
+
+    // A phase length of 0 hides the body instead of dividing by it.
+    cGame::s_phaseLengths->data()[0] = 0;
+    cObject::clearObjects();
+    cObject* sun = entity(Kind::LAYER, cObject::Type::SUN, 7, 9);
+    setWord(GS::NIGHT, 0);
+    cObject::update(sun);
+    EXPECT_TRUE(sun->hidden());
+}
+
 }  // namespace
