@@ -245,6 +245,52 @@ public:
     TNLibPlayer* segmentPlayer(int32_t j) const;
 
     // ---- update (EntityUpdate.cpp) --------------------------------------------------------
+    //
+    // Once per frame for every listed entity: the kind's state step (moves,
+    // strips, the steered walker, the camera push, trigger zones), then the
+    // label placed over the entity and counted down. Type 11 is skipped.
+    static void update(cObject* entity);
+    // The move step of every kind: travel-driven or counter-scrolling x
+    // against the reference layer, frozen, or the timed move toward row 1;
+    // then the arrival flags. wrap 1 (scenery) lets x run a screen width on
+    // past row 1. Products are taken in 64 bits; a reference speed of 0
+    // gives no step (logged).
+    static void updateCommon(cObject* entity, int32_t wrap);
+    // Creates the main player on the sprite slot's bank at row 0 (when the
+    // slot is not 0 and there is none), looping anim unless it is -1.
+    static void createPlayer(cObject* entity);
+    // Adds segments at either end until the strip covers the view. A full
+    // ring recycles the segment at the far end once it has left the view,
+    // so the strip's two ends always span exactly its ring.
+    static void fillStrip(cObject* entity);
+    static void updateKind0(cObject* entity);
+    static void updateKind1(cObject* entity);
+    static void updateKind2(cObject* entity);
+    static void updateKind3(cObject* entity);
+    static void updateKind5(cObject* entity);
+    static void updateKind6(cObject* entity);
+
+    static constexpr int32_t WALKER_MIN_SPEED = 150;  // px/s
+    static constexpr int32_t WALKER_MAX_SPEED = 224;
+    static constexpr int32_t WALKER_SPEED_STEP = 3;
+    static constexpr int32_t CAMERA_MARGIN = 250;     // px kept between the walker and the view's edges
+    static constexpr int32_t CAMERA_CATCH_UP = 60;    // ms
+    static constexpr int32_t ACTION_ZONE = 5;         // s_zoneId of the on-screen action button
+    static constexpr int32_t ENTITY_ARRIVED = 8;      // script flag bit raised on a reported arrival
+
+    // Hooks into parts outside the entities, each set by its owner; unset,
+    // the call is skipped (the script start logged once).
+    // The script machine: starts script `script` with its parameter.
+    static inline void (*s_startScriptHook)(int32_t script, int32_t param) = nullptr;
+    // The script machine: raises bit `bit` of the script flags.
+    static inline void (*s_raiseScriptFlagHook)(int32_t bit) = nullptr;
+    // The conversation screen: empties the conversation before a script starts.
+    static inline void (*s_clearConversationHook)() = nullptr;
+    // The cinematic player: sets (true) or clears its hold flag, held while
+    // an entity with Flag::HOLDING is still moving.
+    static inline void (*s_cinematicHoldHook)(bool hold) = nullptr;
+    // The tile-map minigame: the update of its walker (kind 12).
+    static inline void (*s_updateKind12Hook)(cObject* entity) = nullptr;
 
     // ---- location loading (LocationLoad.cpp) ------------------------------------------------
     //
