@@ -1,5 +1,6 @@
 #include "game/journey/Journey.h"
 
+#include "game/journey/Cinematics.h"
 #include "game/journey/cObject.h"
 #include "runtime/StaticClass.h"
 
@@ -15,6 +16,18 @@ void cameraOrigin(Object* camera, int32_t& x, int32_t& y) {
     y = c->posY(cObject::POS_CURRENT);
 }
 
+// The entity update's reports to the cinematic player and the scripts.
+void holdCinematic(bool hold) {
+    if (hold)
+        Cinematics::s_cinematicFlags |= CinematicFlag::HOLD;
+    else
+        Cinematics::s_cinematicFlags &= ~CinematicFlag::HOLD;
+}
+
+void raiseScriptFlag(int32_t bit) {
+    if (bit >= 0 && bit < 32) Cinematics::s_scriptFlags |= int32_t(1u << bit);
+}
+
 }  // namespace
 
 void registerJourney() {
@@ -22,4 +35,8 @@ void registerJourney() {
     cGame::s_clearObjectsHook = &cObject::clearObjects;
     cGame::s_cameraOrigin = &cameraOrigin;
     cGame::s_loadLocationHook = &cObject::loadLocation;
+    cObject::s_loadCinematicsHook = &Cinematics::loadCinematics;
+    cObject::s_cinematicHoldHook = &holdCinematic;
+    cObject::s_raiseScriptFlagHook = &raiseScriptFlag;
+    Cinematics::s_entityUpdateHook = &cObject::update;
 }

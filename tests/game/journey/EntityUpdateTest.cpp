@@ -461,8 +461,8 @@ TEST_F(EntityUpdateTest, StateStepsFollowNightWeatherAndMemberState) {
         setWord(GS::MEMBER_STATE + 1, c.member);
         cObject::update(e);
         EXPECT_EQ(e->state, c.stateAfter);
-        if (c.kind == Kind::WALKER) EXPECT_EQ(e->scriptId, -1);
-        if (c.kind == Kind::PARTY) EXPECT_EQ(e->markerPlayer != nullptr, c.member == 1);
+        if (c.kind == Kind::WALKER) { EXPECT_EQ(e->scriptId, -1); }
+        if (c.kind == Kind::PARTY) { EXPECT_EQ(e->markerPlayer != nullptr, c.member == 1); }
     }
 }
 
