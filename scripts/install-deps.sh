@@ -13,6 +13,7 @@ packages=(
   librsvg2-dev libcairo2-dev libimagequant-dev libfreetype-dev
   python3 python3-pil
   xvfb x11-apps
+  clang libclang-rt-14-dev
 )
 
 missing=()
