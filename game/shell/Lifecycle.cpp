@@ -229,7 +229,10 @@ void cGame::resume() {
     makeCurrent(this);
     s_resumed = true;
     if (!s_paintBusy.load()) javax_microedition_lcdui_Canvas::repaint(this);
+    // Frames may run again: the keys are cleared under the lock they hold.
+    lockInput();
     clearKeys();
+    unlockInput();
 }
 
 void cGame::pauseGame() {
