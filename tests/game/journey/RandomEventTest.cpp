@@ -302,11 +302,11 @@ TEST_F(PickUnusedNameTest, DrawsUntilNoOtherMemberBearsTheName) {
     cGame::s_random = newObject<java_util_Random>(int64_t(3));
     Lcg lcg(3);
     int draws = 0;
-    for (int64_t v = 0;; ) {
+    int64_t v;
+    do {
         v = lcg.nextInt();
         ++draws;
-        if ((v < 0 ? -v : v) % 3 == 2) break;
-    }
+    } while ((v < 0 ? -v : v) % 3 != 2);
     ASSERT_GT(draws, 1) << "the seed should clash at least once";
     const int64_t before = cGame::s_random->seed;
     RandomEvents::pickUnusedName(shorts({kBase, kBase + 1, kBase + 2}), 3);
