@@ -14,7 +14,8 @@ public:
     static inline int32_t& s_skyBlendTime = Journey_statics.s_skyBlendTime;
 };
 
-// Sets the shell's and engine's hooks the journey provides: the entity state
-// message, clearObjects and loadLocation. The program calls it before the
-// host runs.
+// Sets the hooks the journey provides to the shell and the engine (the entity
+// state message, clearObjects, the camera, loadLocation) and joins its own
+// parts (entity update, cinematics, loader, random events). The program calls
+// it before the host runs.
 void registerJourney();
