@@ -1,6 +1,7 @@
 #include "game/journey/Journey.h"
 
 #include "game/journey/Cinematics.h"
+#include "game/journey/Panels.h"
 #include "game/journey/cObject.h"
 #include "runtime/StaticClass.h"
 
@@ -39,4 +40,5 @@ void registerJourney() {
     cObject::s_cinematicHoldHook = &holdCinematic;
     cObject::s_raiseScriptFlagHook = &raiseScriptFlag;
     Cinematics::s_entityUpdateHook = &cObject::update;
+    Cinematics::s_slidePanelHook = &Panels::slidePanel;
 }
