@@ -16,6 +16,8 @@ constexpr int32_t kFirstStatWord = cGame::GameState::DAYS_ELAPSED;
 constexpr int32_t kLastStatWord = cGame::GameState::CHANCE_LEVEL;
 constexpr int32_t kStatusPlayer = 1;
 
+bool g_noPanelLogged = false;
+
 bool filled(const Array* a) { return a != nullptr && a->m_data != nullptr; }
 
 }  // namespace
@@ -46,7 +48,11 @@ IntArray* Panels::panel(int32_t panel) {
 void Panels::slidePanel(int32_t p, int32_t target, int32_t speed) {
     IntArray* row = panel(p);
     if (row == nullptr) {
-        DebugPrintf("cGame.slidePanel: no panel %d; nothing slides", int(p));
+        if (!g_noPanelLogged) {
+            g_noPanelLogged = true;
+            DebugPrintf("cGame.slidePanel: no panel %d (table %s); nothing slides", int(p),
+                        s_panels == nullptr ? "not made" : "made");
+        }
         return;
     }
     int32_t* w = row->data();
