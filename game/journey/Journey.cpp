@@ -1,6 +1,7 @@
 #include "game/journey/Journey.h"
 
 #include "game/journey/Cinematics.h"
+#include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/cObject.h"
 #include "runtime/StaticClass.h"
@@ -41,4 +42,5 @@ void registerJourney() {
     cObject::s_raiseScriptFlagHook = &raiseScriptFlag;
     Cinematics::s_entityUpdateHook = &cObject::update;
     cObject::s_legAllowsEventHook = &RandomEvents::legAllowsEvent;
+    Cinematics::s_slidePanelHook = &Panels::slidePanel;
 }

@@ -4,6 +4,7 @@
 //
 // Adding a slot is one line in kAudited.
 #include "game/journey/Cinematics.h"
+#include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/cObject.h"
 #include "tests/runtime/RuntimeFixture.h"
@@ -36,6 +37,7 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("Cinematics.s_trackParam", Cinematics_statics.s_trackParam),
     TV_AUDIT_STATIC("Cinematics.s_trackExtra", Cinematics_statics.s_trackExtra),
     TV_AUDIT_STATIC("RandomEvents.s_eventWeights", RandomEvents_statics.s_eventWeights),
+    TV_AUDIT_STATIC("cGame.s_panels", Panels_statics.s_panels),
 };
 
 class JourneyReferenceAuditTest : public RuntimeFixture {};
