@@ -16,6 +16,20 @@
 #include "runtime/StaticClass.h"
 #include "tests/engine/SpriteSupport.h"
 
+// Empty scene tables: the entities' statics, the sprite table, the text
+// boxes, an empty object table and display list, no camera, a zero game state.
+inline void freshSceneTables() {
+    cObject_statics = {};
+    cObjectEngine_statics = {};
+    cGame::initSpriteTable();
+    cGame::initTextBoxes();
+    cGame::s_objects = newObjectArray(cObject::OBJECT_SLOTS);
+    cGame::s_objectCount = 0;
+    cGame::s_displayList = nullptr;
+    cGame::s_camera = nullptr;
+    cGame::s_gameState = newIntArray(cGame::GameState::COUNT);
+}
+
 class JourneyFixture : public SpriteFixture {
 protected:
     using GS = cGame::GameState;
@@ -27,16 +41,8 @@ protected:
     void SetUp() override {
         SpriteFixture::SetUp();
         classInitialiser(ClassId::TNLibPlayer)();
-        cObject_statics = {};
-        cObjectEngine_statics = {};
         Journey_statics = {};
-        cGame::initSpriteTable();
-        cGame::initTextBoxes();
-        cGame::s_objects = newObjectArray(cObject::OBJECT_SLOTS);
-        cGame::s_objectCount = 0;
-        cGame::s_displayList = nullptr;
-        cGame::s_camera = nullptr;
-        cGame::s_gameState = newIntArray(GS::COUNT);
+        freshSceneTables();
         for (int32_t m = 0; m < GS::MEMBER_STATE_COUNT; ++m) setWord(GS::MEMBER_STATE + m, -1);
         cGame::s_frameTime = 66;
         cObject::s_viewWidth = 640;

@@ -15,6 +15,7 @@
 #include "game/journey/cObject.h"
 #include "runtime/StaticClass.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/game/journey/JourneyFixture.h"
 #include "tools/databuild/PackWriter.h"
 
 namespace {
@@ -48,16 +49,8 @@ class LocationLoadTest : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        cObject_statics = {};
-        cObjectEngine_statics = {};
         LocationLoad_statics = {};
-        cGame::initSpriteTable();
-        cGame::initTextBoxes();
-        cGame::s_objects = newObjectArray(cObject::OBJECT_SLOTS);
-        cGame::s_objectCount = 0;
-        cGame::s_displayList = nullptr;
-        cGame::s_camera = nullptr;
-        cGame::s_gameState = newIntArray(GS::COUNT);
+        freshSceneTables();
         cGame::s_screenWidth = 640;
         setPoolEntry(cGame::PACK_LOCATIONS, "3");
         // Location 2: scenery 2, place keys 3 and 9.
