@@ -74,8 +74,6 @@ String* itemLabel(int32_t list, int32_t textId) {
     return cGame::getString(textId);
 }
 
-bool isShown(const int32_t* m, int32_t p) { return p >= 0 && p < 32 && ((uint32_t(m[W::itemMask]) >> p) & 1u) != 0; }
-
 // A button of the top screen's list, or, for a screen below it, the idle
 // (or highlighted) frame of the button's animation.
 void drawButton(IntArray* zone, bool own, int32_t anim, bool highlighted, int32_t x, int32_t y) {
@@ -126,11 +124,8 @@ void cGame::drawBlinkIcon(IntArray* zone, int32_t x, int32_t y) {
 }
 
 void cGame::drawMenuWidget(int32_t slot, int32_t dx, int32_t dy, bool withPanel) {
-    IntArray* menu = s_menus != nullptr && slot >= 0 && slot < MENU_SLOTS && slot < s_menus->m_length
-                         ? static_cast<IntArray*>(s_menus->data()[slot])
-                         : nullptr;
-    if (menu == nullptr || menu->m_length < MENU_WORDS) return;
-    const int32_t* m = menu->data();
+    const int32_t* m = menuRecord(slot);
+    if (m == nullptr) return;
     const bool showAll = (m[W::flags] & MENU_SHOW_ALL) != 0;
     if (m[W::itemMask] == 0 && !showAll) return;
     ShortArray* items = menuList(m[W::list]);
@@ -172,7 +167,7 @@ void cGame::drawMenuWidget(int32_t slot, int32_t dx, int32_t dy, bool withPanel)
     // The rows stop at the end of the list even when fewer shown items
     // follow the first row than there are rows.
     for (int32_t p = m[W::firstRow] < 0 ? 0 : m[W::firstRow]; r < n && p < length; ++p) {
-        const bool shown = isShown(m, p);
+        const bool shown = isMenuItemShown(m, p);
         if (!shown && !showAll) continue;
         const int32_t textId = items->data()[p];
         String* label = itemLabel(m[W::list], textId);

@@ -15,18 +15,7 @@ using W = cGame::MenuWidget;
 
 constexpr int32_t kMaskBits = 32;  // positions with a bit in the item mask
 
-int32_t* record(int32_t slot) {
-    ObjectArray* menus = cGame::s_menus;
-    if (menus == nullptr || slot < 0 || slot >= cGame::MENU_SLOTS || slot >= menus->m_length) return nullptr;
-    auto* menu = static_cast<IntArray*>(menus->data()[slot]);
-    return menu != nullptr && menu->m_length >= cGame::MENU_WORDS ? menu->data() : nullptr;
-}
-
 int32_t listLength(ShortArray* items) { return items != nullptr ? items->m_length : 0; }
-
-bool isShown(const int32_t* m, int32_t p) {
-    return p >= 0 && p < kMaskBits && ((uint32_t(m[W::itemMask]) >> p) & 1u) != 0;
-}
 
 bool showsAll(const int32_t* m) { return (m[W::flags] & cGame::MENU_SHOW_ALL) != 0; }
 
@@ -34,6 +23,17 @@ bool showsAll(const int32_t* m) { return (m[W::flags] & cGame::MENU_SHOW_ALL) !=
 int32_t wrap(int32_t p, int32_t n) { return ((p % n) + n) % n; }
 
 }  // namespace
+
+int32_t* cGame::menuRecord(int32_t slot) {
+    ObjectArray* menus = s_menus;
+    if (menus == nullptr || slot < 0 || slot >= MENU_SLOTS || slot >= menus->m_length) return nullptr;
+    auto* menu = static_cast<IntArray*>(menus->data()[slot]);
+    return menu != nullptr && menu->m_length >= MENU_WORDS ? menu->data() : nullptr;
+}
+
+bool cGame::isMenuItemShown(const int32_t* menu, int32_t p) {
+    return p >= 0 && p < kMaskBits && ((uint32_t(menu[W::itemMask]) >> p) & 1u) != 0;
+}
 
 ShortArray* cGame::menuList(int32_t list) {
     ObjectArray* lists = s_menuItems;
@@ -49,7 +49,7 @@ ShortArray* cGame::menuList(int32_t list) {
 
 int32_t cGame::allocMenuWidget() {
     for (int32_t slot = 0; slot < MENU_SLOTS; ++slot) {
-        const int32_t* m = record(slot);
+        const int32_t* m = cGame::menuRecord(slot);
         if (m != nullptr && m[W::list] == -1) return slot;
     }
     return -1;
@@ -96,7 +96,7 @@ void cGame::createMenuWidget(int32_t slot, int32_t list, int32_t style, int32_t 
 }
 
 void cGame::anchorMenuWidget(int32_t slot) {
-    int32_t* m = record(slot);
+    int32_t* m = cGame::menuRecord(slot);
     if (m == nullptr) return;
     const int32_t anchor = m[W::anchor];
     if (anchor & 2) m[W::y] -= m[W::height] / 2;
@@ -106,17 +106,17 @@ void cGame::anchorMenuWidget(int32_t slot) {
 }
 
 int32_t cGame::countMenuItems(int32_t slot) {
-    const int32_t* m = record(slot);
+    const int32_t* m = cGame::menuRecord(slot);
     if (m == nullptr || m[W::list] < 0) return 0;
     const int32_t length = listLength(menuList(m[W::list]));
     if (showsAll(m)) return length;
     int32_t count = 0;
-    for (int32_t p = 0; p < length; ++p) count += isShown(m, p);
+    for (int32_t p = 0; p < length; ++p) count += cGame::isMenuItemShown(m, p);
     return count;
 }
 
 void cGame::scrollMenuWindow(int32_t slot, int32_t fromWord, int32_t toWord, int32_t step) {
-    int32_t* m = record(slot);
+    int32_t* m = cGame::menuRecord(slot);
     if (m == nullptr || fromWord < 0 || fromWord >= MENU_WORDS || toWord < 0 || toWord >= MENU_WORDS ||
         (step != 1 && step != -1)) {
         DebugPrintf("cGame.scrollMenuWindow: slot %d, words %d to %d, step %d refused", int(slot), int(fromWord),
@@ -139,12 +139,12 @@ void cGame::scrollMenuWindow(int32_t slot, int32_t fromWord, int32_t toWord, int
             step = -step;
         }
         m[toWord] += step;
-        if (isShown(m, m[toWord]) || showsAll(m)) --n;
+        if (cGame::isMenuItemShown(m, m[toWord]) || showsAll(m)) --n;
     }
 }
 
 void cGame::setMenuItemEnabled(int32_t slot, int32_t textId, bool enable) {
-    int32_t* m = record(slot);
+    int32_t* m = cGame::menuRecord(slot);
     if (m == nullptr) return;
     ShortArray* items = menuList(m[W::list]);
     const int32_t length = listLength(items);
@@ -154,14 +154,14 @@ void cGame::setMenuItemEnabled(int32_t slot, int32_t textId, bool enable) {
         else m[W::itemMask] &= ~int32_t(1u << p);
         if (showsAll(m)) continue;
         if (enable) {
-            if (!isShown(m, m[W::selected])) {
+            if (!cGame::isMenuItemShown(m, m[W::selected])) {
                 m[W::selected] = p;
                 m[W::firstRow] = p;
             }
         } else if (m[W::selected] == p) {
             int32_t next = -1;
             for (int32_t k = 1; k <= length; ++k) {
-                if (isShown(m, wrap(p + k, length))) {
+                if (cGame::isMenuItemShown(m, wrap(p + k, length))) {
                     next = wrap(p + k, length);
                     break;
                 }
@@ -173,7 +173,7 @@ void cGame::setMenuItemEnabled(int32_t slot, int32_t textId, bool enable) {
 }
 
 int32_t cGame::updateMenuWidget(int32_t slot) {
-    int32_t* m = record(slot);
+    int32_t* m = cGame::menuRecord(slot);
     if (m == nullptr) return 0;
     const int32_t length = listLength(menuList(m[W::list]));
     int32_t& selected = m[W::selected];
@@ -185,7 +185,7 @@ int32_t cGame::updateMenuWidget(int32_t slot) {
         int32_t row = 0;
         const int32_t start = m[W::firstRow] < 0 ? 0 : m[W::firstRow];
         for (int32_t p = start; p < length; ++p) {
-            if (!isShown(m, p) && !showsAll(m)) continue;
+            if (!cGame::isMenuItemShown(m, p) && !showsAll(m)) continue;
             if (row++ < r) continue;
             s_menuMoved = p != selected;
             selected = p;
@@ -214,8 +214,8 @@ int32_t cGame::updateMenuWidget(int32_t slot) {
         int32_t k = 0;
         do {
             p = wrap(p + step, length);
-        } while (!isShown(m, p) && ++k < length);
-        if (!isShown(m, p)) return 0;
+        } while (!cGame::isMenuItemShown(m, p) && ++k < length);
+        if (!cGame::isMenuItemShown(m, p)) return 0;
     }
     if ((style & MenuStyle::NO_WRAP) && ((step > 0 && p < selected) || (step < 0 && p > selected && selected >= 0)))
         return 0;
@@ -231,7 +231,7 @@ int32_t cGame::updateMenuWidget(int32_t slot) {
 }
 
 void cGame::freeMenuWidget(int32_t slot) {
-    int32_t* menu = record(slot);
+    int32_t* menu = cGame::menuRecord(slot);
     if (menu == nullptr) {
         DebugPrintf("cGame.freeMenuWidget: no menu slot %d", int(slot));
         return;

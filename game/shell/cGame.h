@@ -745,6 +745,10 @@ public:
     // The item list, or null (logged once per list) when s_menuItems has no
     // short[] at that index.
     static ShortArray* menuList(int32_t list);
+    // The 16 words of a menu slot; null outside 0 to 4 or without a record.
+    static int32_t* menuRecord(int32_t slot);
+    // Whether the item mask shows list position p (positions 0 to 31).
+    static bool isMenuItemShown(const int32_t* menu, int32_t p);
     // The first free slot, -1 when all five are in use.
     static int32_t allocMenuWidget();
     // A new record for the slot (outside 0 to 4: nothing); firstRow 0,
