@@ -52,7 +52,7 @@ public:
                         segmentPlayers)
 
     // ---- the entity, its tables and labels (cObject.cpp) ----------------------------
-    static constexpr int32_t OBJECT_SLOTS = 350;
+    static constexpr int32_t OBJECT_SLOTS = cGame::OBJECT_SLOTS;
     static constexpr int32_t TYPE_COUNT = 53;
     static constexpr int32_t BLOCK_ZONES = 30;
     static constexpr int32_t TRIGGER_ZONES = 20;

@@ -20,7 +20,6 @@ namespace {
 constexpr int32_t kInterruptFrames = 5;
 constexpr int64_t kMusicRestartMs = 1000;
 constexpr int32_t kHudPlayers = 41;
-constexpr int32_t kObjectSlots = 350;
 constexpr int32_t kMainModeScripted = 3;
 
 // The pause flag is the engine's plain bool; both threads meet on it.
@@ -133,7 +132,7 @@ void cGame::init() {
     initSound();
     s_objectCount = 0;
     s_displayList = nullptr;
-    s_objects = newObjectArray(kObjectSlots);
+    s_objects = newObjectArray(OBJECT_SLOTS);
     if (s_resetScriptContextsHook != nullptr) s_resetScriptContextsHook();
     for (int32_t n = 0; n < MENU_SLOTS; ++n) freeMenuWidget(n);
     s_currentMsg = -1;

@@ -226,6 +226,7 @@ public:
     static inline ObjectArray*& s_hudPlayers = cGame_statics.s_hudPlayers;
     static inline int32_t& s_objectCount = cGame_statics.s_objectCount;
     static inline Object*& s_displayList = cGame_statics.s_displayList;
+    static constexpr int32_t OBJECT_SLOTS = 350;  // entries of s_objects
     static inline ObjectArray*& s_objects = cGame_statics.s_objects;
     static inline int32_t& s_scriptCount = cGame_statics.s_scriptCount;
 
