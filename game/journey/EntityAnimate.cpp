@@ -2,7 +2,7 @@
 // advanced by the frame time; the party figures' animation choice.
 #include "engine/ASprite.h"
 #include "engine/TNLibPlayer.h"
-#include "game/journey/Journey.h"
+#include "game/journey/Sky.h"
 #include "game/journey/cObject.h"
 #include "log/DebugPrintf.h"
 
@@ -183,13 +183,13 @@ void cObject::updatePartyAnim(cObject* e) {
     int32_t anim = pace * 2;
     if (e->isPartyMember()) {
         const int32_t member = word(GS::MEMBER_STATE + e->type - Type::WALKER);
-        if (e->overlayPlayer != nullptr && Journey::s_skyBlendTime > 0 && night) {
+        if (e->overlayPlayer != nullptr && Sky::s_skyBlendTime > 0 && night) {
             e->player->setAnim(13, 1);
             e->overlayPlayer->setAnim(pace + 9, 1);
             return;
         }
         if (member != -1) anim = pace * 2 + 1;
-        else if (e->type == Type::WALKER && night && Journey::s_skyBlendTime <= 0) anim = pace + 29;
+        else if (e->type == Type::WALKER && night && Sky::s_skyBlendTime <= 0) anim = pace + 29;
     } else if (e->type == Type::WAGON) {
         anim = pace * 2 + word(GS::DAMAGED);
     }

@@ -4,10 +4,6 @@
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/cObject.h"
-#include "runtime/StaticClass.h"
-
-JourneyStatics Journey_statics;
-TV_STATIC_RUN(ClassId::cGame, Journey_statics);
 
 namespace {
 

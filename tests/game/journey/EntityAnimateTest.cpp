@@ -248,7 +248,7 @@ TEST_F(EntityAnimateTest, PartyAnimationFollowsPaceHealthAndNight) {
         setWord(GS::DAMAGED, c.damaged);
         for (int32_t m = 0; m < GS::MEMBER_STATE_COUNT; ++m) setWord(GS::MEMBER_STATE + m, -1);
         if (c.type >= 13 && c.type <= 17) setWord(GS::MEMBER_STATE + c.type - 13, c.member);
-        Journey::s_skyBlendTime = c.blend;
+        Sky::s_skyBlendTime = c.blend;
         cObject* e = cObject::create(0, 0);
         e->type = c.type;
         e->player = player(s, 0);

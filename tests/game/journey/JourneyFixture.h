@@ -12,6 +12,8 @@
 
 #include "engine/TNLibPlayer.h"
 #include "game/journey/Journey.h"
+#include "game/journey/SceneActors.h"
+#include "game/journey/Sky.h"
 #include "game/journey/cObject.h"
 #include "runtime/StaticClass.h"
 #include "tests/engine/SpriteSupport.h"
@@ -41,7 +43,8 @@ protected:
     void SetUp() override {
         SpriteFixture::SetUp();
         classInitialiser(ClassId::TNLibPlayer)();
-        Journey_statics = {};
+        Sky_statics = {};
+        SceneActors_statics = {};
         freshSceneTables();
         for (int32_t m = 0; m < GS::MEMBER_STATE_COUNT; ++m) setWord(GS::MEMBER_STATE + m, -1);
         cGame::s_frameTime = 66;

@@ -6,6 +6,8 @@
 #include "game/journey/Cinematics.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
+#include "game/journey/SceneActors.h"
+#include "game/journey/Sky.h"
 #include "game/journey/cObject.h"
 #include "tests/runtime/RuntimeFixture.h"
 #include "tests/support/ReferenceAudit.h"
@@ -38,6 +40,10 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("Cinematics.s_trackExtra", Cinematics_statics.s_trackExtra),
     TV_AUDIT_STATIC("RandomEvents.s_eventWeights", RandomEvents_statics.s_eventWeights),
     TV_AUDIT_STATIC("cGame.s_panels", Panels_statics.s_panels),
+    TV_AUDIT_STATIC("cGame.s_weatherParticles", Sky_statics.s_weatherParticles),
+    TV_AUDIT_STATIC("cGame.s_backgroundElements", Sky_statics.s_backgroundElements),
+    TV_AUDIT_STATIC("cGame.s_sceneActors", SceneActors_statics.s_sceneActors),
+    TV_AUDIT_STATIC("cGame.s_sceneActorPlayers", SceneActors_statics.s_sceneActorPlayers),
 };
 
 class JourneyReferenceAuditTest : public RuntimeFixture {};
