@@ -19,9 +19,16 @@ using Message = cGame::Message;
 using Screen = cGame::Screen;
 
 // The screen handlers by type; the shell's own are there from the start.
-cGame::ScreenHandler g_handlers[cGame::ScreenType::COUNT] = {
-    nullptr, &cGame::handleExitScreen, &cGame::handleSplashScreen,
+struct HandlerTable {
+    cGame::ScreenHandler byType[cGame::ScreenType::COUNT] = {};
+    HandlerTable() {
+        using Type = cGame::ScreenType;
+        byType[Type::EXIT] = &cGame::handleExitScreen;
+        byType[Type::SPLASH] = &cGame::handleSplashScreen;
+    }
 };
+HandlerTable g_handlerTable;
+cGame::ScreenHandler (&g_handlers)[cGame::ScreenType::COUNT] = g_handlerTable.byType;
 
 // Types whose refused allocation has been logged in this run (bit 0: a type
 // outside the table).
