@@ -1,5 +1,6 @@
 #include "game/journey/Journey.h"
 
+#include "game/journey/CinematicShow.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
@@ -39,4 +40,5 @@ void registerJourney() {
     Cinematics::s_entityUpdateHook = &cObject::update;
     cObject::s_legAllowsEventHook = &RandomEvents::legAllowsEvent;
     Cinematics::s_slidePanelHook = &Panels::slidePanel;
+    cGame::setScreenHandler(cGame::ScreenType::CINEMATIC_SHOW, &CinematicShow::handleCinematicShow);
 }
