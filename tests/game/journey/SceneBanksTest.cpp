@@ -4,6 +4,7 @@
 // colour table and the party's looks select exist in their banks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
