@@ -89,9 +89,9 @@ protected:
 };
 
 TEST_F(SceneBanksTest, TravelViewLoadsInEachSceneryWithEveryAnimationItsRecordsAndPartyRulesAskFor) {
-    // The slots scene 0's scenery records become in each scenery: hills,
-    // ground, waymarker, sky bodies.
-    const int32_t scenerySlots[3][4] = {{8, 111, 68, 73}, {63, 112, 60, 59}, {56, 21, 6, 74}};
+    // The slots scene 0's records name in each scenery: hills, ground,
+    // waymarker, sky bodies, then the walker, the companions and the cart.
+    const int32_t sceneSlots[3][7] = {{8, 111, 68, 73, 1, 3, 10}, {63, 112, 60, 59, 1, 3, 10}, {56, 21, 6, 74, 1, 3, 10}};
     for (int32_t scenery = 0; scenery < 3; ++scenery) {
         SCOPED_TRACE("scenery " + std::to_string(scenery));
         setWord(GS::SCENERY, scenery);
@@ -101,19 +101,16 @@ TEST_F(SceneBanksTest, TravelViewLoadsInEachSceneryWithEveryAnimationItsRecordsA
 
         std::set<int32_t> slots;
         std::set<std::string> faults;
-        int32_t entities = 0;
         for (cObject* e = cObject::firstInDisplayList(); e != nullptr; e = e->next) {
             if (e->spriteSlot == 0) continue;
-            ++entities;
             slots.insert(e->spriteSlot);
             EXPECT_NE(e->state, cObject::State::INACTIVE) << "entity " << e->id << " filtered";
             // A strip draws one of its variants in each segment.
             const int32_t variants = e->kind == cObject::Kind::STRIP ? std::max(e->variants, 1) : 1;
             for (int32_t v = 0; v < variants; ++v) faults.insert(animFault(e->spriteSlot, e->anim + v));
         }
-        EXPECT_EQ(entities, 11);
-        for (int32_t slot : scenerySlots[scenery]) EXPECT_TRUE(slots.count(slot)) << "slot " << slot;
-        EXPECT_EQ(cObject::s_sceneTint, scenerySlots[scenery][1]);
+        for (int32_t slot : sceneSlots[scenery]) EXPECT_TRUE(slots.count(slot)) << "slot " << slot;
+        EXPECT_EQ(cObject::s_sceneTint, sceneSlots[scenery][1]);
 
         // The party's animations: every pace, in health and afflicted, by day,
         // at night and at nightfall with the lantern's glow; the cart whole and
