@@ -27,12 +27,6 @@ void raiseScriptFlag(int32_t bit) {
     if (bit >= 0 && bit < 32) Cinematics::s_scriptFlags |= int32_t(1u << bit);
 }
 
-void setScriptFlag(int32_t bit, bool on) {
-    if (bit < 0 || bit >= 32) return;
-    if (on) Cinematics::s_scriptFlags |= int32_t(1u << bit);
-    else Cinematics::s_scriptFlags &= ~int32_t(1u << bit);
-}
-
 }  // namespace
 
 void registerJourney() {
@@ -48,5 +42,4 @@ void registerJourney() {
     Cinematics::s_slidePanelHook = &Panels::slidePanel;
     cGame::setScreenHandler(cGame::ScreenType::CINEMATIC_SHOW, &CinematicShow::handleCinematicShow);
     cGame::s_startCinematicHook = &Cinematics::startCinematic;
-    cGame::s_setScriptFlagHook = &setScriptFlag;
 }

@@ -171,8 +171,26 @@ struct cGameStatics {
 
     // ---- figure choice (FigureChoice.cpp) ---------------------------------------------
     // The highlighted figure is kept in s_figureChoice (game state section).
+
+    // ---- script event flags ------------------------------------------------------------
+    int32_t s_scriptFlags;             // ScriptFlag bits: what screens and cinematics report to scripts
 };
 extern cGameStatics cGame_statics;
+
+// Bit numbers of s_scriptFlags.
+struct ScriptFlag {
+    static constexpr int32_t CINEMATIC_ENDED = 0;
+    static constexpr int32_t SCREEN_CLOSED = 1;
+    static constexpr int32_t GAME_LOADED = 3;
+    static constexpr int32_t KEY_RELEASED = 4;
+    static constexpr int32_t LEFT = 5;
+    static constexpr int32_t ACTION = 6;
+    static constexpr int32_t RIGHT = 7;
+    static constexpr int32_t ENTITY_ARRIVED = 8;
+    static constexpr int32_t FLASH_ENDED = 10;
+    static constexpr int32_t SCRIPT_ENDED = 11;
+    static constexpr int32_t HALT = 12;
+};
 
 class cGame : public javax_microedition_lcdui_Canvas, public java_lang_Runnable, public cGameEngine {
 public:
@@ -845,11 +863,14 @@ public:
     static constexpr int32_t FIGURE_CINEMATIC = 13;
     static void handleFigureChoiceScreen(int32_t msg);
 
-    // What the screen needs of the journey; the journey sets them. Unset, a
-    // call is skipped (logged once). startCinematic: plays cinematic n of
-    // the location; setScriptFlag: sets or clears ScriptFlag bit n.
+    // What the screen needs of the journey: plays cinematic n of the
+    // location; the journey sets it. Unset, a call is skipped (logged once).
     static inline void (*s_startCinematicHook)(int32_t n) = nullptr;
-    static inline void (*s_setScriptFlagHook)(int32_t bit, bool on) = nullptr;
+
+    // ---- script event flags ------------------------------------------------------------
+    // Screens, the cinematic player and the game screen report to scripts
+    // through these bits (ScriptFlag); scripts consume them.
+    static inline int32_t& s_scriptFlags = cGame_statics.s_scriptFlags;
 
     // ---- start values (GameStatics.cpp) ---------------------------------------------
     // The class initialiser: start values and fixed tables of every section,
