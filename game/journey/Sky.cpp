@@ -89,7 +89,7 @@ int32_t draw(int32_t n) {
 }
 
 // 0 to n; 0 without a draw for a negative n.
-int32_t rand(int32_t n) { return n < 0 ? 0 : draw(n + 1); }
+int32_t upTo(int32_t n) { return n < 0 ? 0 : draw(n + 1); }
 
 int32_t steadyPhase() { return (word(GS::NIGHT) + 2 * word(GS::WEATHER)) * 2 + 1; }
 
@@ -263,8 +263,8 @@ void Sky::initWeatherParticles(int32_t top, int32_t height) {
             logOnce(g_noRoomLogged, "cGame.initWeatherParticles: no room for the particles");
             return;
         }
-        p->data()[0] = int16_t(rand(PARTICLE_COLUMN));
-        p->data()[1] = int16_t(rand(step) + int32_t(int64_t(height) * i / n));
+        p->data()[0] = int16_t(upTo(PARTICLE_COLUMN));
+        p->data()[1] = int16_t(upTo(step) + int32_t(int64_t(height) * i / n));
         s_weatherParticles->data()[i] = p;
     }
 }
@@ -283,11 +283,11 @@ void Sky::updateWeatherParticles() {
     for (int32_t j = 0; j < n; ++j) {
         int16_t* p = particle(j);
         if (p == nullptr) continue;
-        if (weather == kFlakes) p[0] = int16_t(p[0] + rand(5) - 3);
+        if (weather == kFlakes) p[0] = int16_t(p[0] + upTo(5) - 3);
         p[1] = int16_t(p[1] + table[1]);
         if (p[1] > s_weatherHeight) {
-            p[0] = int16_t(rand(PARTICLE_COLUMN));
-            p[1] = int16_t(rand(rand(s_weatherHeight / n)));
+            p[0] = int16_t(upTo(PARTICLE_COLUMN));
+            p[1] = int16_t(upTo(upTo(s_weatherHeight / n)));
         }
     }
 }
