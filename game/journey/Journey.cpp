@@ -4,6 +4,8 @@
 #include "game/journey/Cinematics.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
+#include "game/journey/SceneActors.h"
+#include "game/journey/Sky.h"
 #include "game/journey/cObject.h"
 
 namespace {
@@ -42,4 +44,6 @@ void registerJourney() {
     Cinematics::s_slidePanelHook = &Panels::slidePanel;
     cGame::setScreenHandler(cGame::ScreenType::CINEMATIC_SHOW, &CinematicShow::handleCinematicShow);
     cGame::s_startCinematicHook = &Cinematics::startCinematic;
+    cGame::s_addSceneEntryHook = &SceneActors::addSceneEntry;
+    Sky::joinClassInitialiser();
 }
