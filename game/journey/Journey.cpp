@@ -26,6 +26,12 @@ void raiseScriptFlag(int32_t bit) {
     if (bit >= 0 && bit < 32) Cinematics::s_scriptFlags |= int32_t(1u << bit);
 }
 
+// The shell's screens report to the scripts through the same flags.
+void setScriptFlag(int32_t bit, bool set) {
+    if (set) raiseScriptFlag(bit);
+    else if (bit >= 0 && bit < 32) Cinematics::s_scriptFlags &= ~int32_t(1u << bit);
+}
+
 }  // namespace
 
 void registerJourney() {
@@ -39,4 +45,5 @@ void registerJourney() {
     Cinematics::s_entityUpdateHook = &cObject::update;
     cObject::s_legAllowsEventHook = &RandomEvents::legAllowsEvent;
     Cinematics::s_slidePanelHook = &Panels::slidePanel;
+    cGame::s_scriptFlagHook = &setScriptFlag;
 }

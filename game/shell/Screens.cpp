@@ -25,6 +25,8 @@ struct HandlerTable {
         using Type = cGame::ScreenType;
         byType[Type::EXIT] = &cGame::handleExitScreen;
         byType[Type::SPLASH] = &cGame::handleSplashScreen;
+        byType[Type::MESSAGE_BOX] = &cGame::handleMessageBoxScreen;
+        byType[Type::MESSAGE_MENU] = &cGame::handleMessageMenuScreen;
     }
 };
 HandlerTable g_handlerTable;
@@ -471,9 +473,13 @@ void cGame::openMessageBox(int32_t textId, int32_t style) {
 }
 
 void cGame::openMessageMenu(int32_t textId, int32_t listId) {
+    recordNoAnswer(listId);
     const int32_t slot = allocScreen(ScreenType::MESSAGE_MENU);
+    if (slot == -1) {
+        DebugPrintf("cGame.openMessageMenu: no screen slot for question %d; answered no", int(textId));
+        return;
+    }
     postMessage(MessageCode::PUSH, slot, 0);
-    if (slot == -1) return;
     setScreenField(slot, Screen::widget, textId);
     setScreenField(slot, Screen::widget2, listId);
     resetTouchZones();

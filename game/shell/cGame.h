@@ -168,6 +168,12 @@ struct cGameStatics {
     TNLibPlayer* s_softKeyRightIcon;   // sprite slot 19, mirrored
 
     // ---- menu background and label box (MenuFrame.cpp) ------------------------------
+
+    // ---- message box (MessageBox.cpp) ------------------------------------------------
+    int32_t s_messageBoxScroll;        // rolling style: pixels the text has rolled up
+    int32_t s_collectionState;         // the journal's collection page; a closing box clears it
+
+    // ---- message menu (MessageMenu.cpp) ----------------------------------------------
 };
 extern cGameStatics cGame_statics;
 
@@ -828,6 +834,35 @@ public:
     // the screen draws nothing and leaves the clip; otherwise the clip ends
     // as the whole screen. A tile frame measuring 0 counts as 1 pixel.
     static void drawLabelBox(Object* entity, int32_t cx, int32_t cy, int32_t width, int32_t height);
+
+    // ---- message box (MessageBox.cpp) ------------------------------------------------
+    //
+    // One text over the screen that opened it (openMessageBox), closed only
+    // by confirming its last page: style 0 a framed 320 x 120 box, style 1
+    // the text rolling up between black bands over a grey veil, with an
+    // icon (HUD player 38, made here when missing) below its end.
+    static void handleMessageBoxScreen(int32_t msg);
+    // Sets or clears a bit of the scripts' event flags (ScriptFlag): through
+    // s_scriptFlagHook, which the journey sets; unset, skipped (logged once).
+    static void setScriptFlag(int32_t bit, bool set);
+    static constexpr int32_t SCRIPT_FLAG_SCREEN_CLOSED = 1;
+    static inline void (*s_scriptFlagHook)(int32_t bit, bool set) = nullptr;
+
+    static inline int32_t& s_messageBoxScroll = cGame_statics.s_messageBoxScroll;
+    static inline int32_t& s_collectionState = cGame_statics.s_collectionState;
+
+    // ---- message menu (MessageMenu.cpp) ----------------------------------------------
+    //
+    // The yes/no question (openMessageMenu): a text and a list on the menu
+    // panel, no cancel; it closes only with a confirmed answer, which its
+    // freed menu leaves in s_lastMenu.
+    static void handleMessageMenuScreen(int32_t msg);
+    // s_lastMenu as a question over the list answered "no": the yes/no
+    // list's position 1, nothing selected for any other list. Set before a
+    // question is asked, so a question that cannot open answers no and an
+    // older answer is never read as this one's.
+    static void recordNoAnswer(int32_t listId);
+    static constexpr int32_t YES_NO_LIST = 3;
 
     // ---- start values (GameStatics.cpp) ---------------------------------------------
     // The class initialiser: start values and fixed tables of every section,
