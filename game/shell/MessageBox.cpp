@@ -4,8 +4,9 @@
 // Style 0 frames the text in a 320 x 120 box in the middle of the screen.
 // Style 1 greys the screen and rolls the text up from y 360 between two
 // black bands, 2 pixels an update (4 while DOWN is held), with an icon
-// hanging below the text's end; it stops once the text's end is 120 pixels
-// above the screen's bottom. Both blink the prompt at the bottom.
+// hanging below the text's end; it stops once the text has rolled past the
+// top (offset text height + screen height - 120), the icon held in the
+// middle. Both blink the prompt at the bottom.
 #include <cstdint>
 
 #include "engine/ASprite.h"
