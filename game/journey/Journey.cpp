@@ -27,6 +27,7 @@ void raiseScriptFlag(int32_t bit) {
 }
 
 // The shell's screens report to the scripts through the same flags.
+static_assert(cGame::SCRIPT_FLAG_SCREEN_CLOSED == ScriptFlag::SCREEN_CLOSED);
 void setScriptFlag(int32_t bit, bool set) {
     if (set) raiseScriptFlag(bit);
     else if (bit >= 0 && bit < 32) Cinematics::s_scriptFlags &= ~int32_t(1u << bit);
