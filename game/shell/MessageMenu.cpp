@@ -49,9 +49,14 @@ int32_t textIdOf(int32_t box) {
     return record != nullptr && record->m_length > G::TextBox::TEXT_ID ? record->data()[G::TextBox::TEXT_ID] : -1;
 }
 
-void closeAnswered(int32_t slot) {
+// Reports the close to the scripts and closes: a confirmed list through
+// the ring, anything else at once.
+void closeAnswered(int32_t slot, bool atOnce) {
     G::setScriptFlag(G::SCRIPT_FLAG_SCREEN_CLOSED, true);
-    G::sendMessage(MessageCode::CLOSE, slot, 0);
+    if (atOnce)
+        G::sendMessage(MessageCode::CLOSE, slot, 0);
+    else
+        G::postMessage(MessageCode::CLOSE, slot, 0);
 }
 
 void createScreen(int32_t slot) {
@@ -107,9 +112,9 @@ void updateScreen(int32_t msg, int32_t slot) {
             G::screenWord(slot, Screen::repaint) = G::REPAINT_ALL;
         }
         if (G::s_zoneTapped || G::isKeyReleased(G::GameKey::SOFT_LEFT) || G::isKeyReleased(G::GameKey::FIRE))
-            closeAnswered(slot);
+            closeAnswered(slot, false);
     } else if (box == -1 || G::updateTextBox(box) == G::TEXT_BOX_CONFIRMED) {
-        closeAnswered(slot);
+        closeAnswered(slot, true);
     }
     G::clearPointerRelease();
 }

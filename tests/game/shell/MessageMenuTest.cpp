@@ -76,6 +76,9 @@ TEST_F(MessageMenuTest, TheAnswerIsTheConfirmedSelection) {
             }
         }
         cGame::s_inputBlock = -1;
+        // A confirmed answer closes the question through the ring.
+        EXPECT_TRUE(dialogOpen());
+        frame();
         EXPECT_FALSE(dialogOpen());
         EXPECT_EQ(cGame::s_topScreen, kAskerSlot);
         EXPECT_EQ(cGame::s_lastMenu->data()[W::list], c.list);
@@ -99,6 +102,7 @@ TEST_F(MessageMenuTest, ScreenClosedIsClearedWhileItRunsAndSetWhenItCloses) {
     EXPECT_EQ(s_flags, (std::vector<Flag>{{cGame::SCRIPT_FLAG_SCREEN_CLOSED, false}}));
     frame();
     frameWithKey(Key::FIRE);
+    frame();
     EXPECT_EQ(s_flags, (std::vector<Flag>{{cGame::SCRIPT_FLAG_SCREEN_CLOSED, false},
                                           {cGame::SCRIPT_FLAG_SCREEN_CLOSED, true}}));
     EXPECT_EQ(cGame::s_softKeyLeft, cGame::SOFT_KEY_ICON);
@@ -113,6 +117,8 @@ TEST_F(MessageMenuTest, AQuestionAsksAgainstAFreshNo) {
     EXPECT_EQ(answer(), kNo);
     openDialog();
     frameWithKey(Key::FIRE);
+    frame();
+    EXPECT_FALSE(dialogOpen());
     EXPECT_EQ(answer(), kNo);
 }
 
