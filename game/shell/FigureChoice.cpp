@@ -58,10 +58,7 @@ void startCinematic(int32_t n) {
     }
 }
 
-void setScreenClosed(bool on) {
-    if (on) cGame::s_scriptFlags |= 1 << ScriptFlag::SCREEN_CLOSED;
-    else cGame::s_scriptFlags &= ~(1 << ScriptFlag::SCREEN_CLOSED);
-}
+void setScreenClosed(bool on) { cGame::setScriptFlag(ScriptFlag::SCREEN_CLOSED, on); }
 
 int32_t listLength(int32_t list) {
     ShortArray* items = cGame::menuList(list);

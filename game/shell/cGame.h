@@ -174,6 +174,11 @@ struct cGameStatics {
 
     // ---- script event flags ------------------------------------------------------------
     int32_t s_scriptFlags;             // ScriptFlag bits: what screens and cinematics report to scripts
+    // ---- message box (MessageBox.cpp) ------------------------------------------------
+    int32_t s_messageBoxScroll;        // rolling style: pixels the text has rolled up
+    int32_t s_collectionState;         // the journal's collection page; a closing box clears it
+
+    // ---- message menu (MessageMenu.cpp) ----------------------------------------------
 };
 extern cGameStatics cGame_statics;
 
@@ -871,6 +876,31 @@ public:
     // Screens, the cinematic player and the game screen report to scripts
     // through these bits (ScriptFlag); scripts consume them.
     static inline int32_t& s_scriptFlags = cGame_statics.s_scriptFlags;
+    // Sets or clears ScriptFlag bit (0 to 31; any other does nothing).
+    static void setScriptFlag(int32_t bit, bool set);
+    // ---- message box (MessageBox.cpp) ------------------------------------------------
+    //
+    // One text over the screen that opened it (openMessageBox), closed only
+    // by confirming its last page: style 0 a framed 320 x 120 box, style 1
+    // the text rolling up between black bands over a grey veil, with an
+    // icon (HUD player 38, made here when missing) below its end.
+    static void handleMessageBoxScreen(int32_t msg);
+
+    static inline int32_t& s_messageBoxScroll = cGame_statics.s_messageBoxScroll;
+    static inline int32_t& s_collectionState = cGame_statics.s_collectionState;
+
+    // ---- message menu (MessageMenu.cpp) ----------------------------------------------
+    //
+    // The yes/no question (openMessageMenu): a text and a list on the menu
+    // panel, no cancel; it closes only with a confirmed answer, which its
+    // freed menu leaves in s_lastMenu.
+    static void handleMessageMenuScreen(int32_t msg);
+    // s_lastMenu as a question over the list answered "no": the yes/no
+    // list's position 1, nothing selected for any other list. Set before a
+    // question is asked, so a question that cannot open answers no and an
+    // older answer is never read as this one's.
+    static void recordNoAnswer(int32_t listId);
+    static constexpr int32_t YES_NO_LIST = 3;
 
     // ---- start values (GameStatics.cpp) ---------------------------------------------
     // The class initialiser: start values and fixed tables of every section,
