@@ -1,6 +1,8 @@
 #include "game/journey/Journey.h"
 
+#include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
+#include "game/journey/Items.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/cObject.h"
@@ -39,4 +41,5 @@ void registerJourney() {
     Cinematics::s_entityUpdateHook = &cObject::update;
     cObject::s_legAllowsEventHook = &RandomEvents::legAllowsEvent;
     Cinematics::s_slidePanelHook = &Panels::slidePanel;
+    Items::s_hasLeftRegionHook = &AmbientPaths::hasLeftRegion;
 }
