@@ -35,6 +35,14 @@ private:
     uint64_t seed_;
 };
 
+// The generator state whose next step gives `seed` (the multiplier is odd,
+// so it has an inverse mod 2^48).
+int64_t seedBefore(uint64_t seed) {
+    uint64_t inverse = 1;
+    for (int i = 0; i < 6; ++i) inverse = inverse * (2 - kMultiplier * inverse) & kMask;
+    return int64_t(((seed - 0xB) & kMask) * inverse & kMask);
+}
+
 class AmbientPathsTest : public JourneyFixture {
 protected:
     using AP = AmbientPaths;
@@ -137,6 +145,14 @@ TEST_F(AmbientPathsTest, APickAfterMoreThanEightUsedClearsEveryFlag) {
     AP::pickAmbientPath();
     EXPECT_EQ(AP::s_ambientPath, 7);
     EXPECT_EQ(usedFlags(), "000000010000");
+}
+
+TEST_F(AmbientPathsTest, ADrawOfIntMinPicksAPathInRange) {
+    // INT_MIN has no positive absolute value: it counts as 2^31, path
+    // 2^31 mod 12 = 8.
+    cGame::s_random->seed = seedBefore(uint64_t(0x80000000u) << 16);
+    AP::pickAmbientPath();
+    EXPECT_EQ(AP::s_ambientPath, 8);
 }
 
 TEST_F(AmbientPathsTest, ConditionListsTestPaceAndNight) {
