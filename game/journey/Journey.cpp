@@ -1,7 +1,9 @@
 #include "game/journey/Journey.h"
 
 #include "game/journey/CinematicShow.h"
+#include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
+#include "game/journey/Items.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/SceneActors.h"
@@ -46,4 +48,5 @@ void registerJourney() {
     cGame::s_startCinematicHook = &Cinematics::startCinematic;
     cGame::s_addSceneEntryHook = &SceneActors::addSceneEntry;
     Sky::joinClassInitialiser();
+    Items::s_hasLeftRegionHook = &AmbientPaths::hasLeftRegion;
 }

@@ -4,6 +4,7 @@
 //
 // Adding a slot is one line in kAudited.
 #include "game/journey/CinematicShow.h"
+#include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
@@ -46,6 +47,7 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("cGame.s_sceneActors", SceneActors_statics.s_sceneActors),
     TV_AUDIT_STATIC("cGame.s_sceneActorPlayers", SceneActors_statics.s_sceneActorPlayers),
     TV_AUDIT_STATIC("cGame.s_showOrder", CinematicShow_statics.s_showOrder),
+    TV_AUDIT_STATIC("cGame.s_ambientPathsUsed", AmbientPaths_statics.s_ambientPathsUsed),
 };
 
 class JourneyReferenceAuditTest : public RuntimeFixture {};
