@@ -1,6 +1,7 @@
 #include "game/journey/Journey.h"
 
 #include "game/journey/Cinematics.h"
+#include "game/journey/Conversation.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/cObject.h"
@@ -39,4 +40,6 @@ void registerJourney() {
     Cinematics::s_entityUpdateHook = &cObject::update;
     cObject::s_legAllowsEventHook = &RandomEvents::legAllowsEvent;
     Cinematics::s_slidePanelHook = &Panels::slidePanel;
+    cGame::setScreenHandler(cGame::ScreenType::CONVERSATION, &Conversation::handleConversation);
+    cObject::s_clearConversationHook = &Conversation::clearConversation;
 }

@@ -4,6 +4,7 @@
 //
 // Adding a slot is one line in kAudited.
 #include "game/journey/Cinematics.h"
+#include "game/journey/Conversation.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/SceneActors.h"
@@ -44,6 +45,10 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("cGame.s_backgroundElements", Sky_statics.s_backgroundElements),
     TV_AUDIT_STATIC("cGame.s_sceneActors", SceneActors_statics.s_sceneActors),
     TV_AUDIT_STATIC("cGame.s_sceneActorPlayers", SceneActors_statics.s_sceneActorPlayers),
+    TV_AUDIT_STATIC("cGame.s_portraitPlayer", Conversation_statics.s_portraitPlayer),
+    TV_AUDIT_STATIC("cGame.s_textEntry", Conversation_statics.s_textEntry),
+    TV_AUDIT_STATIC("cGame.s_textEntryString", Conversation_statics.s_textEntryString),
+    TV_AUDIT_STATIC("cGame.s_richTextIcons", Conversation_statics.s_richTextIcons),
 };
 
 class JourneyReferenceAuditTest : public RuntimeFixture {};
