@@ -68,6 +68,9 @@ TEST_F(ConversationTest, SpeechPagesThenReportsItsCloseOnlyOnceDestroyed) {
     EXPECT_EQ(C::s_portraitPlayer, nullptr);
 }
 
+// The game screen below stands for a script waiting on SCREEN_CLOSED: in
+// each of its updates where the flag is up, the answer it would read must
+// be this conversation's, never the older menu's left in the record.
 TEST_F(ConversationTest, ChoiceAnswersByKeys) {
     struct Case {
         const char* name;
@@ -85,10 +88,18 @@ TEST_F(ConversationTest, ChoiceAnswersByKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetScreens();
+        cGame::createMenuWidget(0, kTwoAnswers, 2, 0, 0, 100, 100, 40, 0, 1, 2, 0xFFFF, 0);
+        cGame::freeMenuWidget(0);  // an older answer: list 6, answer 1
+        int32_t slot = -1, resumes = 0, staleResumes = 0;
+        s_onMessage = [&](int32_t msg) {
+            if (cGame::messageWord(msg, Message::code) != MessageCode::UPDATE || !screenClosedFlag()) return;
+            ++resumes;
+            if (open(slot) || lastMenu(W::list) != kAnswers || lastMenu(W::selected) != c.answer) ++staleResumes;
+        };
         C::s_choiceMask = c.mask;
         C::s_conversationRightKey = c.rightKey;
         setConversation({kAnswers, C::Mode::CHOICE, -1});
-        const int32_t slot = pushConversation();
+        slot = pushConversation();
         ASSERT_EQ(freeMenuSlots(), cGame::MENU_SLOTS - 1);
         for (int32_t key : c.keys) {
             runFrame({key});
@@ -97,6 +108,8 @@ TEST_F(ConversationTest, ChoiceAnswersByKeys) {
         for (int i = 0; i < 3; ++i) runFrame();
         EXPECT_EQ(!open(slot), c.closed);
         EXPECT_EQ(screenClosedFlag(), c.closed);
+        EXPECT_EQ(resumes > 0, c.closed);
+        EXPECT_EQ(staleResumes, 0);
         if (!c.closed) continue;
         EXPECT_EQ(lastMenu(W::list), kAnswers);
         EXPECT_EQ(lastMenu(W::selected), c.answer);
