@@ -47,9 +47,9 @@ TEST_F(ConversationTest, SpeechPagesThenReportsItsCloseOnlyOnceDestroyed) {
     slot = pushConversation();
     ASSERT_TRUE(open(slot));
     ASSERT_EQ(subState(slot), 1);
-    const int32_t* box = textBox(cGame::screenWord(slot, Screen::widget));
-    const int32_t lines = static_cast<ShortArray*>(cGame::s_textBoxLines->data()[cGame::screenWord(slot, Screen::widget)])
-                              ->data()[0];
+    const int32_t widget = cGame::screenWord(slot, Screen::widget);
+    const int32_t* box = textBox(widget);
+    const int32_t lines = static_cast<ShortArray*>(cGame::s_textBoxLines->data()[widget])->data()[0];
     const int32_t pages = (lines + box[cGame::TextBox::PAGE_LINES] - 1) / box[cGame::TextBox::PAGE_LINES];
     ASSERT_GE(pages, 3);
 
@@ -188,7 +188,7 @@ TEST_F(ConversationTest, NameEntryEditing) {
         const char* name;
         const char* start;
         std::vector<std::string> inputs;
-        const char* name_after;
+        const char* nameAfter;
         int32_t lastResult;
     };
     const std::map<std::string, int32_t> keys = {
@@ -229,7 +229,7 @@ TEST_F(ConversationTest, NameEntryEditing) {
         }
         cGame::s_typedChar = -1;
         releaseKeys({});
-        EXPECT_EQ(String::toCString(C::s_textEntryString), c.name_after);
+        EXPECT_EQ(String::toCString(C::s_textEntryString), c.nameAfter);
         EXPECT_EQ(result, c.lastResult);
     }
 }
