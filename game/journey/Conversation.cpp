@@ -153,9 +153,9 @@ void loadPortrait(int32_t portraitX, bool left) {
         G::s_portraitSprite = G::releaseSprite(G::s_portraitSprite);
         G::s_portraitPack = pack;
     }
-    if (G::s_portraitSprite == nullptr) {
-        String* name = getStringConstant(G::PACK_PORTRAITS)->concat(String::valueOf(pack + kFirstPortraitPack));
-        G::openPack(name);
+    String* prefix = getStringConstant(G::PACK_PORTRAITS);
+    if (G::s_portraitSprite == nullptr && prefix != nullptr) {
+        G::openPack(prefix->concat(String::valueOf(pack + kFirstPortraitPack)));
         ByteArray* data = G::readPackEntry(0);
         if (data != nullptr) {
             if (auto* bank = newObject<ASprite>()) {
