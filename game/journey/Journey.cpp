@@ -4,6 +4,7 @@
 #include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Items.h"
+#include "game/journey/Conversation.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/SceneActors.h"
@@ -49,4 +50,6 @@ void registerJourney() {
     cGame::s_addSceneEntryHook = &SceneActors::addSceneEntry;
     Sky::joinClassInitialiser();
     Items::s_hasLeftRegionHook = &AmbientPaths::hasLeftRegion;
+    cGame::setScreenHandler(cGame::ScreenType::CONVERSATION, &Conversation::handleConversation);
+    cObject::s_clearConversationHook = &Conversation::clearConversation;
 }

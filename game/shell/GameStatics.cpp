@@ -49,6 +49,7 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               // figure choice
               // message box
               // message menu
+              // touch keyboard
 );
 
 namespace {

@@ -179,6 +179,8 @@ struct cGameStatics {
     int32_t s_collectionState;         // the journal's collection page; a closing box clears it
 
     // ---- message menu (MessageMenu.cpp) ----------------------------------------------
+    // ---- touch keyboard (TouchKeyboard.cpp) ------------------------------------------
+    // Uses s_keyboardChars; no statics of its own.
 };
 extern cGameStatics cGame_statics;
 
@@ -901,6 +903,19 @@ public:
     // older answer is never read as this one's.
     static void recordNoAnswer(int32_t listId);
     static constexpr int32_t YES_NO_LIST = 3;
+    // ---- touch keyboard (TouchKeyboard.cpp) ------------------------------------------
+    //
+    // The letters of s_keyboardChars as a grid of ceil(n / 4) keys a line,
+    // 55 px apart from (UIINGAME::s_keyboardX, y0); a key's sensitive area
+    // is the open 55 x 55 square about its centre.
+    static constexpr int32_t KEY_PITCH = 55;
+    static constexpr int32_t KEY_FRAME = 372;          // interface sprite; 373 pressed
+    static constexpr int32_t KEY_FRAME_PRESSED = 373;
+    // The grid, the key under the pointer (down, else released) pressed.
+    // Loads the interface sprite at once when its slot is empty.
+    static void paintTouchKeyboard(int32_t y0);
+    // The letter released on, only while a release is recorded; -1 otherwise.
+    static int32_t getKeyboardKeyAtPointer(int32_t y0);
 
     // ---- start values (GameStatics.cpp) ---------------------------------------------
     // The class initialiser: start values and fixed tables of every section,
