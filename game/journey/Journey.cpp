@@ -3,6 +3,7 @@
 #include "game/journey/Cinematics.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
+#include "game/journey/ScriptMachine.h"
 #include "game/journey/cObject.h"
 
 namespace {
@@ -26,6 +27,9 @@ void raiseScriptFlag(int32_t bit) {
     if (bit >= 0 && bit < 32) Cinematics::s_scriptFlags |= int32_t(1u << bit);
 }
 
+// Starters that do not look at the new context's index.
+void startScript(int32_t script, int32_t param) { ScriptMachine::startScript(script, param); }
+
 }  // namespace
 
 void registerJourney() {
@@ -39,4 +43,6 @@ void registerJourney() {
     Cinematics::s_entityUpdateHook = &cObject::update;
     cObject::s_legAllowsEventHook = &RandomEvents::legAllowsEvent;
     Cinematics::s_slidePanelHook = &Panels::slidePanel;
+    cObject::s_startScriptHook = &startScript;
+    cGame::s_resetScriptContextsHook = &ScriptMachine::resetScriptContexts;
 }

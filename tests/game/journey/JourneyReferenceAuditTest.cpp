@@ -7,6 +7,7 @@
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/SceneActors.h"
+#include "game/journey/ScriptMachine.h"
 #include "game/journey/Sky.h"
 #include "game/journey/cObject.h"
 #include "tests/runtime/RuntimeFixture.h"
@@ -44,6 +45,8 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("cGame.s_backgroundElements", Sky_statics.s_backgroundElements),
     TV_AUDIT_STATIC("cGame.s_sceneActors", SceneActors_statics.s_sceneActors),
     TV_AUDIT_STATIC("cGame.s_sceneActorPlayers", SceneActors_statics.s_sceneActorPlayers),
+    TV_AUDIT_STATIC("cGame.s_scriptContexts", ScriptMachine_statics.s_scriptContexts),
+    TV_AUDIT_STATIC("cGame.s_scriptTags", ScriptMachine_statics.s_scriptTags),
 };
 
 class JourneyReferenceAuditTest : public RuntimeFixture {};
