@@ -120,24 +120,16 @@ void ScriptMachine::resetScriptContexts() {
 }
 
 int32_t ScriptMachine::startScript(int32_t id, int32_t parameter) {
+    if (context(0) == nullptr) resetScriptContexts();
     const int32_t count = cGame::s_scriptCount;
-    if (count >= CONTEXTS || id < 0 || id >= kScripts) return -1;
-    if (context(count) == nullptr) resetScriptContexts();
     int32_t* c = context(count);
-    if (c == nullptr) return -1;
+    if (count >= CONTEXTS || id < 0 || id >= kScripts || c == nullptr) return -1;
     c[SCRIPT] = id;
     IntArray* state = cGame::s_gameState;
     if (filled(state) && cGame::GameState::SCRIPT_PARAM < state->m_length)
         state->data()[cGame::GameState::SCRIPT_PARAM] = parameter;
     Cinematics::s_scriptFlags = 0;
     cGame::s_scriptCount = count + 1;
-    if (s_cancelAmbientPathHook != nullptr) {
-        s_cancelAmbientPathHook();
-    } else {
-        static bool logged = false;
-        if (!logged) DebugPrintf("cGame.startScript: no ambient paths to cancel");
-        logged = true;
-    }
     slidePanel(6, kHidden);
     return count;
 }

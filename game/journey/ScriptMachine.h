@@ -89,8 +89,6 @@ public:
     // Operations of other parts of the game, set by them; unset, the call is
     // skipped (logged once). The travel view's scroll by a distance (8.8).
     static inline void (*s_scrollBackgroundHook)(int32_t distance) = nullptr;
-    // Ends the running ambient path.
-    static inline void (*s_cancelAmbientPathHook)() = nullptr;
     // The name the conversation's name entry left (null: none).
     static inline String* (*s_textEntryStringHook)() = nullptr;
     // The promotion module's number of entries marked new.

@@ -49,7 +49,6 @@ protected:
     }
     void TearDown() override {
         SM::s_scrollBackgroundHook = nullptr;
-        SM::s_cancelAmbientPathHook = nullptr;
         SM::s_textEntryStringHook = nullptr;
         SM::s_countNewPromotionsHook = nullptr;
         ShellFixture::TearDown();

@@ -107,17 +107,12 @@ TEST_F(ScriptMachineTest, WaitFlagConsumesItsBit) {
 
 TEST_F(ScriptMachineTest, StartScriptTakesTheNextContextAndClearsEveryFlag) {
     Cinematics::s_scriptFlags = -1;
-    int32_t ambientCancels = 0;
-    static int32_t* cancels;
-    cancels = &ambientCancels;
-    SM::s_cancelAmbientPathHook = [] { ++*cancels; };
     Panels::panel(6)->data()[Panels::OFFSET] = 0;
 
     EXPECT_EQ(start(12, {}, 77), 0);
     EXPECT_EQ(flags(), 0);
     EXPECT_EQ(word(GS::SCRIPT_PARAM), 77);
     EXPECT_EQ(panelTarget(6), 170) << "panel 6 slides out";
-    EXPECT_EQ(ambientCancels, 1);
     for (int32_t i = 1; i < SM::CONTEXTS; ++i) EXPECT_EQ(SM::startScript(20 + i, i), i);
     EXPECT_EQ(ctx(9)[SM::SCRIPT], 29);
     EXPECT_EQ(ctx(9)[SM::PC], 0);
@@ -128,7 +123,6 @@ TEST_F(ScriptMachineTest, StartScriptTakesTheNextContextAndClearsEveryFlag) {
     EXPECT_EQ(cGame::s_scriptCount, SM::CONTEXTS);
     EXPECT_EQ(flags(), 0x5);
     EXPECT_EQ(word(GS::SCRIPT_PARAM), 9);
-    EXPECT_EQ(ambientCancels, SM::CONTEXTS);
 
     SM::resetScriptContexts();
     EXPECT_EQ(SM::startScript(-1, 0), -1) << "pickMatching's -1 starts nothing";
