@@ -1,6 +1,8 @@
 #include "game/journey/Journey.h"
 
+#include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
+#include "game/journey/Items.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/ScriptMachine.h"
@@ -27,7 +29,8 @@ void raiseScriptFlag(int32_t bit) {
     if (bit >= 0 && bit < 32) Cinematics::s_scriptFlags |= int32_t(1u << bit);
 }
 
-// Starters that do not look at the new context's index.
+// The script start of the entities and the random events, which do not use
+// the new context's index.
 void startScript(int32_t script, int32_t param) { ScriptMachine::startScript(script, param); }
 
 }  // namespace
@@ -45,4 +48,5 @@ void registerJourney() {
     Cinematics::s_slidePanelHook = &Panels::slidePanel;
     cObject::s_startScriptHook = &startScript;
     cGame::s_resetScriptContextsHook = &ScriptMachine::resetScriptContexts;
+    Items::s_hasLeftRegionHook = &AmbientPaths::hasLeftRegion;
 }
