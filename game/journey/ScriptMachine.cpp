@@ -3,6 +3,7 @@
 #include <bitset>
 #include <string>
 
+#include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Panels.h"
 #include "game/shell/cGame.h"
@@ -130,6 +131,7 @@ int32_t ScriptMachine::startScript(int32_t id, int32_t parameter) {
         state->data()[cGame::GameState::SCRIPT_PARAM] = parameter;
     Cinematics::s_scriptFlags = 0;
     cGame::s_scriptCount = count + 1;
+    AmbientPaths::cancelAmbientPath();
     slidePanel(6, kHidden);
     return count;
 }

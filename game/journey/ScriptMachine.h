@@ -59,8 +59,8 @@ public:
     // Ten zeroed contexts, none running, no autosave script.
     static void resetScriptContexts();
     // Starts the script in the next free context with the parameter in
-    // GameState::SCRIPT_PARAM; clears every event flag and slides HUD panel 6
-    // out. The new context's index, or -1 when ten run or the id is outside
+    // GameState::SCRIPT_PARAM; clears every event flag, ends the ambient path
+    // and slides HUD panel 6 out. The new context's index, or -1 when ten run or the id is outside
     // 0 to 315 (nothing changes then).
     static int32_t startScript(int32_t script, int32_t parameter);
     // One frame of the machine. msg: the ring index of the main game

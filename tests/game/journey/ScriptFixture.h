@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Panels.h"
 #include "game/journey/ScriptMachine.h"
@@ -33,6 +34,7 @@ protected:
         ShellFixture::SetUp();
         ScriptMachine_statics = {};
         Panels_statics = {};
+        AmbientPaths_statics = {};
         Cinematics::s_scriptFlags = 0;
         cGame::s_gameState = newIntArray(GS::COUNT);
         const int32_t objectives[] = {cGame::OBJECTIVE_COUNT, cGame::OBJECTIVE_WORDS};

@@ -107,19 +107,22 @@ TEST_F(ScriptMachineTest, WaitFlagConsumesItsBit) {
 
 TEST_F(ScriptMachineTest, StartScriptTakesTheNextContextAndClearsEveryFlag) {
     Cinematics::s_scriptFlags = -1;
-    Panels::panel(6)->data()[Panels::OFFSET] = 0;
+    AmbientPaths::s_ambientPath = 4;
 
     EXPECT_EQ(start(12, {}, 77), 0);
     EXPECT_EQ(flags(), 0);
     EXPECT_EQ(word(GS::SCRIPT_PARAM), 77);
     EXPECT_EQ(panelTarget(6), 170) << "panel 6 slides out";
+    EXPECT_EQ(AmbientPaths::s_ambientPath, -1) << "the ambient path ends";
     for (int32_t i = 1; i < SM::CONTEXTS; ++i) EXPECT_EQ(SM::startScript(20 + i, i), i);
     EXPECT_EQ(ctx(9)[SM::SCRIPT], 29);
     EXPECT_EQ(ctx(9)[SM::PC], 0);
 
     // The eleventh start and bad ids change nothing.
     Cinematics::s_scriptFlags = 0x5;
+    AmbientPaths::s_ambientPath = 4;
     for (int32_t id : {30, -1, 316}) EXPECT_EQ(SM::startScript(id, 1), -1) << id;
+    EXPECT_EQ(AmbientPaths::s_ambientPath, 4);
     EXPECT_EQ(cGame::s_scriptCount, SM::CONTEXTS);
     EXPECT_EQ(flags(), 0x5);
     EXPECT_EQ(word(GS::SCRIPT_PARAM), 9);
