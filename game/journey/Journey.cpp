@@ -9,6 +9,7 @@
 #include "game/journey/RandomEvents.h"
 #include "game/journey/SceneActors.h"
 #include "game/journey/Sky.h"
+#include "game/journey/ScriptMachine.h"
 #include "game/journey/cObject.h"
 
 namespace {
@@ -32,6 +33,10 @@ void raiseScriptFlag(int32_t bit) {
     if (bit >= 0 && bit < 32) Cinematics::s_scriptFlags |= int32_t(1u << bit);
 }
 
+// The script start of the entities and the random events, which do not use
+// the new context's index.
+void startScript(int32_t script, int32_t param) { ScriptMachine::startScript(script, param); }
+
 }  // namespace
 
 void registerJourney() {
@@ -49,7 +54,10 @@ void registerJourney() {
     cGame::s_startCinematicHook = &Cinematics::startCinematic;
     cGame::s_addSceneEntryHook = &SceneActors::addSceneEntry;
     Sky::joinClassInitialiser();
+    cObject::s_startScriptHook = &startScript;
+    cGame::s_resetScriptContextsHook = &ScriptMachine::resetScriptContexts;
     Items::s_hasLeftRegionHook = &AmbientPaths::hasLeftRegion;
     cGame::setScreenHandler(cGame::ScreenType::CONVERSATION, &Conversation::handleConversation);
     cObject::s_clearConversationHook = &Conversation::clearConversation;
+    ScriptMachine::s_scrollBackgroundHook = &Sky::scrollBackgroundLayers;
 }
