@@ -3,6 +3,8 @@
 #include "game/journey/Cinematics.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
+#include "game/journey/SceneActors.h"
+#include "game/journey/Sky.h"
 #include "game/journey/cObject.h"
 
 namespace {
@@ -39,4 +41,6 @@ void registerJourney() {
     Cinematics::s_entityUpdateHook = &cObject::update;
     cObject::s_legAllowsEventHook = &RandomEvents::legAllowsEvent;
     Cinematics::s_slidePanelHook = &Panels::slidePanel;
+    cGame::s_addSceneEntryHook = &SceneActors::addSceneEntry;
+    Sky::joinClassInitialiser();
 }
