@@ -1,6 +1,8 @@
 #include "game/journey/Journey.h"
 
+#include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
+#include "game/journey/Items.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/SceneActors.h"
@@ -43,4 +45,5 @@ void registerJourney() {
     Cinematics::s_slidePanelHook = &Panels::slidePanel;
     cGame::s_addSceneEntryHook = &SceneActors::addSceneEntry;
     Sky::joinClassInitialiser();
+    Items::s_hasLeftRegionHook = &AmbientPaths::hasLeftRegion;
 }
