@@ -33,7 +33,7 @@ using G = cGame;
 using GS = cGame::GameState;
 
 constexpr int32_t kScene = 0;
-constexpr int32_t kLocation = 1;
+constexpr int32_t kLocation = 3;
 constexpr int32_t kFrameMs = 66;
 constexpr int32_t kStepPerFrame = 40;  // 8.8 distance units
 constexpr int32_t kHudPlayers = 41;
@@ -46,15 +46,15 @@ void setWord(int32_t i, int32_t v) { G::s_gameState->data()[i] = v; }
 
 TNLibPlayer* hud(int32_t i) { return static_cast<TNLibPlayer*>(G::s_hudPlayers->data()[i]); }
 
-// A journey some days out, a third of the way along its first leg.
+// A journey some days out, a third of the way along the leg to the ford.
 void demoState(const char* variant) {
     setWord(GS::PACE, 1);
     setWord(GS::START_DAY, 130);
-    setWord(GS::DAYS_ELAPSED, 6);
+    setWord(GS::DAYS_ELAPSED, 19);
     setWord(GS::STOCK, 98 << 8);
     setWord(GS::STOCK_SHOWN, 98 << 8);
     setWord(GS::TRAVEL_RESERVE, 40 << 8);
-    setWord(GS::LEG_DISTANCE, 20 << 8);
+    setWord(GS::LEG_DISTANCE, 28 << 8);
     setWord(GS::MONEY, 245);
     setWord(GS::CONDITION, 120 << 8);
     setWord(GS::CHANCE_LEVEL, 4 << 8);
