@@ -132,6 +132,9 @@ void updateScreen() {
 
 void paintScreen(int32_t msg) {
     if (G::s_graphics == nullptr) return;
+    // The paint advances players too: a frame without an update (the first)
+    // must not take the clock's time either.
+    G::s_frameTime = kFrameMs;
     G::fillGradient(0, 0, G::s_screenWidth, kSkyRows, Sky::s_skyColorTop, Sky::s_skyColorBottom);
     G::setClip(G::s_graphics, 0, 0, G::s_screenWidth, G::s_screenHeight);
     for (cObject* e = cObject::firstInDisplayList(); e != nullptr; e = e->next) cObject::paint(e, 1);
