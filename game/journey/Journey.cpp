@@ -1,15 +1,15 @@
 #include "game/journey/Journey.h"
 
-#include "game/journey/CinematicShow.h"
 #include "game/journey/AmbientPaths.h"
+#include "game/journey/CinematicShow.h"
 #include "game/journey/Cinematics.h"
-#include "game/journey/Items.h"
 #include "game/journey/Conversation.h"
+#include "game/journey/Items.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/SceneActors.h"
-#include "game/journey/Sky.h"
 #include "game/journey/ScriptMachine.h"
+#include "game/journey/Sky.h"
 #include "game/journey/cObject.h"
 
 namespace {
