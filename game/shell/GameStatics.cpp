@@ -47,6 +47,10 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               , &cGameStatics::s_softKeyLeftIcon, &cGameStatics::s_softKeyRightIcon
               // menu background and label box
               // figure choice
+              // main menu
+              // new-game screen
+              // options screen
+              // pause menu
 );
 
 namespace {

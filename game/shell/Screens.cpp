@@ -26,6 +26,10 @@ struct HandlerTable {
         byType[Type::EXIT] = &cGame::handleExitScreen;
         byType[Type::SPLASH] = &cGame::handleSplashScreen;
         byType[Type::FIGURE_CHOICE] = &cGame::handleFigureChoiceScreen;
+        byType[Type::MAIN_MENU] = &cGame::handleMainMenuScreen;
+        byType[Type::NEW_GAME] = &cGame::handleNewGameScreen;
+        byType[Type::OPTIONS] = &cGame::handleOptionsScreen;
+        byType[Type::PAUSE_MENU] = &cGame::handlePauseMenuScreen;
     }
 };
 HandlerTable g_handlerTable;
