@@ -176,10 +176,15 @@ protected:
         }
         return out;
     }
-    // The channel plays (as the sound thread would have marked it).
-    static void markPlaying(int32_t channel, int32_t sound) {
-        P::s_channelState->data()[channel] = P::SoundChannelState::PLAYING;
+    // The channel's player plays the sound, or has stopped (as the sound
+    // thread would have left it).
+    static void setPlaying(int32_t channel, int32_t sound, bool playing = true) {
+        auto* player = newObject<sound_test::RecordingPlayer>(std::string("m"));
+        player->m_state = playing ? PlayerState::kStarted : PlayerState::kPrefetched;
+        P::s_channelPlayers->data()[channel] = player;
         P::s_channelSound->data()[channel] = sound;
+        P::s_channelState->data()[channel] =
+            playing ? P::SoundChannelState::PLAYING : P::SoundChannelState::READY;
     }
 
     static inline std::vector<int32_t> s_questions;  // text ids asked
