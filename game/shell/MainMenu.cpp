@@ -266,9 +266,11 @@ void cGame::handleMainMenuScreen(int32_t msg) {
         case MessageCode::PAINT:
             paintScreen(slot);
             break;
-        case MessageCode::DESTROY:
-            if (menuRecord(screenWord(slot, Screen::widget)) != nullptr) freeMenuWidget(screenWord(slot, Screen::widget));
+        case MessageCode::DESTROY: {
+            const int32_t menu = screenWord(slot, Screen::widget);
+            if (menuRecord(menu) != nullptr) freeMenuWidget(menu);
             break;
+        }
         default:
             break;
     }

@@ -23,11 +23,6 @@ protected:
         MenusFixture::TearDown();
     }
     static int32_t openMenu() { return open(Type::MAIN_MENU); }
-    static int32_t slotOf(int32_t type) {
-        for (int32_t s = 0; s < cGame::SCREEN_SLOTS; ++s)
-            if (cGame::screenWord(s, Screen::type) == type) return s;
-        return -1;
-    }
 };
 
 struct ItemsCase {
@@ -110,10 +105,7 @@ TEST_F(MainMenuTest, ItemsOpenTheirScreens) {
                           {2064, Type::ONLINE, false, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        cGame::initScreens();
-        cGame::createMessageRing();
-        for (int32_t n = 0; n < cGame::MENU_SLOTS; ++n)
-            if (cGame::menuRecord(n)[W::list] != -1) cGame::freeMenuWidget(n);
+        resetScreens();
         cGame::s_options = Bit::ONLINE;
         cGame::s_continuedGame = true;
         const int32_t slot = openMenu();
@@ -174,11 +166,7 @@ TEST_F(MainMenuTest, ExitOnlyOnAYesToTheQuestion) {
     const Case cases[] = {{"yes", true, kYes, true}, {"no", true, kNo, false}, {"stale yes", false, kYes, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cGame::initScreens();
-        cGame::createMessageRing();
-        for (int32_t n = 0; n < cGame::MENU_SLOTS; ++n)
-            if (cGame::menuRecord(n)[W::list] != -1) cGame::freeMenuWidget(n);
-        s_questions.clear();
+        resetScreens();
         // An earlier question answered yes.
         cGame::s_lastMenu->data()[W::list] = cGame::YES_NO_QUESTION_LIST;
         cGame::s_lastMenu->data()[W::selected] = kYes;
@@ -216,9 +204,7 @@ TEST_F(MainMenuTest, AfterStartUpItWaitsForATap) {
     EXPECT_EQ(cGame::s_topScreen, slot);
     EXPECT_EQ(selectedItem(slot), 2060);
 
-    cGame::initScreens();
-    cGame::createMessageRing();
-    cGame::freeMenuWidget(cGame::screenWord(slot, Screen::widget));
+    resetScreens();
     EXPECT_EQ(cGame::screenWord(openMenu(), Screen::subState), 0);
 }
 
@@ -228,10 +214,7 @@ TEST_F(MainMenuTest, TitleMusicStartsOnce) {
     openMenu();
     EXPECT_EQ(commands(cGame::SOUND_CHANNEL_MUSIC), "PLAY 0");
     EXPECT_TRUE(cGame::s_titleMusicStarted);
-    cGame::initScreens();
-    cGame::createMessageRing();
-    for (int32_t n = 0; n < cGame::MENU_SLOTS; ++n)
-        if (cGame::menuRecord(n)[W::list] != -1) cGame::freeMenuWidget(n);
+    resetScreens();
     openMenu();
     EXPECT_EQ(commands(cGame::SOUND_CHANNEL_MUSIC), "");
     down();

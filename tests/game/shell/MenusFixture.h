@@ -22,6 +22,7 @@ protected:
 
     static constexpr int32_t kYes = 0;  // positions in the yes/no list
     static constexpr int32_t kNo = 1;
+    static constexpr int32_t kTextBoxes = 10;
 
     void SetUp() override {
         ShellFixture::SetUp();
@@ -61,6 +62,17 @@ protected:
         ShellFixture::TearDown();
     }
 
+    // No screen, no message, no menu and no text box in use: a case of a
+    // table starts afresh.
+    static void resetScreens() {
+        cGame::initScreens();
+        cGame::createMessageRing();
+        for (int32_t n = 0; n < cGame::MENU_SLOTS; ++n)
+            if (cGame::menuRecord(n)[W::list] != -1) cGame::freeMenuWidget(n);
+        for (int32_t b = 0; b < kTextBoxes; ++b) cGame::freeTextBox(b);
+        s_questions.clear();
+    }
+
     static ShortArray* shorts(const std::vector<int16_t>& v) {
         ShortArray* a = newShortArray(int32_t(v.size()));
         for (size_t i = 0; i < v.size(); ++i) a->data()[i] = v[i];
@@ -97,6 +109,12 @@ protected:
         frames(3);
         EXPECT_EQ(cGame::s_topScreen, slot);
         return slot;
+    }
+    // The lowest slot holding the type, -1 for none.
+    static int32_t slotOf(int32_t type) {
+        for (int32_t s = 0; s < cGame::SCREEN_SLOTS; ++s)
+            if (cGame::screenWord(s, Screen::type) == type) return s;
+        return -1;
     }
     static int32_t topType() {
         return cGame::s_topScreen >= 0 ? cGame::screenWord(cGame::s_topScreen, Screen::type) : 0;

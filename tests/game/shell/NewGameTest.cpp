@@ -23,11 +23,6 @@ protected:
         auto* record = static_cast<IntArray*>(cGame::s_textBoxes->data()[box]);
         return record->data()[cGame::TextBox::TEXT_ID];
     }
-    static int32_t slotOf(int32_t type) {
-        for (int32_t s = 0; s < cGame::SCREEN_SLOTS; ++s)
-            if (cGame::screenWord(s, Screen::type) == type) return s;
-        return -1;
-    }
     // The loading screen was opened for the game at the scene.
     static void expectStartedAt(int32_t scene) {
         const int32_t loading = slotOf(Type::LOADING);
@@ -49,11 +44,7 @@ TEST_F(NewGameTest, DescriptionsAndTheLockedChoice) {
     };
     for (const Case& c : {Case{false, {2128, 2129, 2127}, false}, Case{true, {2128, 2130, 2127}, true}}) {
         SCOPED_TRACE(c.completed);
-        cGame::initScreens();
-        cGame::createMessageRing();
-        for (int32_t n = 0; n < cGame::MENU_SLOTS; ++n)
-            if (cGame::menuRecord(n)[W::list] != -1) cGame::freeMenuWidget(n);
-        for (int32_t b = 0; b < 10; ++b) cGame::freeTextBox(b);
+        resetScreens();
         cGame::s_options = c.completed ? Bit::COMPLETED : 0;
         const int32_t slot = openNewGame();
         std::vector<int32_t> seen = {descriptionOf(slot)};
@@ -78,10 +69,7 @@ TEST_F(NewGameTest, DescriptionsAndTheLockedChoice) {
 TEST_F(NewGameTest, WithoutASavedJourneyItStartsAtOnce) {
     for (int32_t scene : {0, 17}) {
         SCOPED_TRACE(scene);
-        cGame::initScreens();
-        cGame::createMessageRing();
-        for (int32_t n = 0; n < cGame::MENU_SLOTS; ++n)
-            if (cGame::menuRecord(n)[W::list] != -1) cGame::freeMenuWidget(n);
+        resetScreens();
         cGame::s_options = Bit::SOUND;
         cGame::s_gameState->data()[GS::MONEY] = 555;
         const int32_t slot = openNewGame(scene);
@@ -116,11 +104,7 @@ TEST_F(NewGameTest, OverwritingASavedJourneyAsksFirst) {
     const Case cases[] = {{"yes", true, kYes, true}, {"no", true, kNo, false}, {"stale yes", false, kYes, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cGame::initScreens();
-        cGame::createMessageRing();
-        for (int32_t n = 0; n < cGame::MENU_SLOTS; ++n)
-            if (cGame::menuRecord(n)[W::list] != -1) cGame::freeMenuWidget(n);
-        for (int32_t b = 0; b < 10; ++b) cGame::freeTextBox(b);
+        resetScreens();
         s_questions.clear();
         cGame::s_gameState->data()[GS::MONEY] = 777;
         storeJourney(Bit::SAVED_GAME, 4);

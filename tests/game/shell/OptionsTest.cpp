@@ -19,7 +19,8 @@ protected:
     void removeRecord() { std::filesystem::remove(appFolder() / "rms_tvsave.rms_1.rms"); }
     int32_t storedOptions() {
         const std::string r = storedRecord();
-        return r.size() < 4 ? -1 : int32_t(uint8_t(r[0]) | uint8_t(r[1]) << 8 | uint8_t(r[2]) << 16 | uint8_t(r[3]) << 24);
+        if (r.size() < 4) return -1;
+        return int32_t(uint8_t(r[0]) | uint8_t(r[1]) << 8 | uint8_t(r[2]) << 16 | uint32_t(uint8_t(r[3])) << 24);
     }
     int32_t m_menu = -1;
 };
@@ -42,10 +43,7 @@ TEST_F(OptionsTest, OffersItemsByJourneyAndParent) {
     };
     for (const Case& c : {Case{false, false, {2119}}, Case{true, false, {2119, 2121}}, Case{true, true, {2119}}}) {
         SCOPED_TRACE(testing::Message() << c.saved << c.overPause);
-        cGame::initScreens();
-        cGame::createMessageRing();
-        for (int32_t n = 0; n < cGame::MENU_SLOTS; ++n)
-            if (cGame::menuRecord(n)[W::list] != -1) cGame::freeMenuWidget(n);
+        resetScreens();
         storeJourney(c.saved ? Bit::SAVED_GAME : 0, 0);
         open(c.overPause ? Type::GAME : Type::MAIN_MENU);
         if (c.overPause) open(Type::PAUSE_MENU, MessageCode::PUSH);
@@ -109,11 +107,7 @@ TEST_F(OptionsTest, EraseOnlyOnAYesToTheQuestion) {
     const Case cases[] = {{"yes", true, kYes, true}, {"no", true, kNo, false}, {"stale yes", false, kYes, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cGame::initScreens();
-        cGame::createMessageRing();
-        for (int32_t n = 0; n < cGame::MENU_SLOTS; ++n)
-            if (cGame::menuRecord(n)[W::list] != -1) cGame::freeMenuWidget(n);
-        s_questions.clear();
+        resetScreens();
         cGame::s_gameState->data()[cGame::GameState::MONEY] = 99;
         storeJourney(Bit::SAVED_GAME | Bit::SOUND, 6);
         const std::string saved = storedRecord();

@@ -24,17 +24,8 @@ protected:
         return open(Type::PAUSE_MENU, MessageCode::PUSH);
     }
     void reset() {
-        cGame::initScreens();
-        cGame::createMessageRing();
-        for (int32_t n = 0; n < cGame::MENU_SLOTS; ++n)
-            if (cGame::menuRecord(n)[W::list] != -1) cGame::freeMenuWidget(n);
-        s_questions.clear();
+        resetScreens();
         s_left.clear();
-    }
-    static int32_t slotOf(int32_t type) {
-        for (int32_t s = 0; s < cGame::SCREEN_SLOTS; ++s)
-            if (cGame::screenWord(s, Screen::type) == type) return s;
-        return -1;
     }
     int32_t m_below = -1;
     static inline std::vector<int32_t> s_left;
