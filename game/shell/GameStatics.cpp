@@ -50,6 +50,10 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               // message box
               // message menu
               // touch keyboard
+              // main menu
+              // new-game screen
+              // options screen
+              // pause menu
 );
 
 namespace {

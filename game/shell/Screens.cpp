@@ -28,6 +28,10 @@ struct HandlerTable {
         byType[Type::FIGURE_CHOICE] = &cGame::handleFigureChoiceScreen;
         byType[Type::MESSAGE_BOX] = &cGame::handleMessageBoxScreen;
         byType[Type::MESSAGE_MENU] = &cGame::handleMessageMenuScreen;
+        byType[Type::MAIN_MENU] = &cGame::handleMainMenuScreen;
+        byType[Type::NEW_GAME] = &cGame::handleNewGameScreen;
+        byType[Type::OPTIONS] = &cGame::handleOptionsScreen;
+        byType[Type::PAUSE_MENU] = &cGame::handlePauseMenuScreen;
     }
 };
 HandlerTable g_handlerTable;

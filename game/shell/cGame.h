@@ -172,6 +172,20 @@ struct cGameStatics {
     // ---- figure choice (FigureChoice.cpp) ---------------------------------------------
     // The highlighted figure is kept in s_figureChoice (game state section).
 
+    // ---- main menu (MainMenu.cpp) ---------------------------------------------------
+    bool s_titleMusicStarted;          // the title music has been started since the last loading
+    bool s_menuFromStartup;            // the next main menu waits for a tap first
+    bool s_continuedGame;              // the journey was continued, not started anew
+
+    // ---- new-game screen (NewGameScreen.cpp) ----------------------------------------
+    int32_t s_newGameScene;            // the scene the new journey starts in
+
+    // ---- options screen (OptionsScreen.cpp) -----------------------------------------
+
+    // ---- pause menu (PauseMenu.cpp) -------------------------------------------------
+    int32_t s_pauseMenuMusic;          // the music when the menu opened, -1 none
+    bool s_pauseMenuResume;            // the menu was left by resume or back
+
     // ---- script event flags ------------------------------------------------------------
     int32_t s_scriptFlags;             // ScriptFlag bits: what screens and cinematics report to scripts
     // ---- message box (MessageBox.cpp) ------------------------------------------------
@@ -873,6 +887,50 @@ public:
     // What the screen needs of the journey: plays cinematic n of the
     // location; the journey sets it. Unset, a call is skipped (logged once).
     static inline void (*s_startCinematicHook)(int32_t n) = nullptr;
+
+    // ---- main menu (MainMenu.cpp) ---------------------------------------------------
+    //
+    // ScreenType::MAIN_MENU: continue, new journey, the other screens, exit.
+    static void handleMainMenuScreen(int32_t msg);
+
+    // The yes/no question of the menu screens. askYesNo moves the asking
+    // slot to subState and pushes the question; s_lastMenu is emptied first,
+    // so a question that could not open, or an older menu's record, never
+    // reads as an answer. answeredYes: s_lastMenu holds the yes/no list with
+    // its yes item selected.
+    static constexpr int32_t YES_NO_QUESTION_LIST = 3;
+    static void askYesNo(int32_t slot, int32_t subState, int32_t textId);
+    static bool answeredYes();
+
+    static inline bool& s_titleMusicStarted = cGame_statics.s_titleMusicStarted;
+    static inline bool& s_menuFromStartup = cGame_statics.s_menuFromStartup;
+    static inline bool& s_continuedGame = cGame_statics.s_continuedGame;
+
+    // ---- new-game screen (NewGameScreen.cpp) ----------------------------------------
+    //
+    // ScreenType::NEW_GAME, pushed over the main menu with the start scene in
+    // Screen.widget: the start choice, the overwrite question, the new journey.
+    static void handleNewGameScreen(int32_t msg);
+
+    static inline int32_t& s_newGameScene = cGame_statics.s_newGameScene;
+
+    // ---- options screen (OptionsScreen.cpp) -----------------------------------------
+    //
+    // ScreenType::OPTIONS: sound, vibration and erasing the saved journey;
+    // every confirm writes the save record, and so does closing.
+    static void handleOptionsScreen(int32_t msg);
+
+    // ---- pause menu (PauseMenu.cpp) -------------------------------------------------
+    //
+    // ScreenType::PAUSE_MENU over the game screen or a minigame, both sound
+    // channels silent while it is open.
+    static void handlePauseMenuScreen(int32_t msg);
+    // What the menu needs of the minigames: leaves the minigame in the slot;
+    // the minigames set it. Unset, a call is skipped (logged once).
+    static inline void (*s_leaveMinigameHook)(int32_t slot) = nullptr;
+
+    static inline int32_t& s_pauseMenuMusic = cGame_statics.s_pauseMenuMusic;
+    static inline bool& s_pauseMenuResume = cGame_statics.s_pauseMenuResume;
 
     // ---- script event flags ------------------------------------------------------------
     // Screens, the cinematic player and the game screen report to scripts

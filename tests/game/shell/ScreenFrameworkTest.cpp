@@ -202,6 +202,7 @@ TEST_F(ScreenFrameworkTest, OnlyTheTopScreensMessagesAreForInput) {
 }
 
 TEST_F(ScreenFrameworkTest, AllocationGivesSlotsOnlyToScreensWithAHandler) {
+    cGame::setScreenHandler(kOther, nullptr);  // the fixture puts it back
     testing::internal::CaptureStdout();
     EXPECT_EQ(cGame::allocScreen(kOther), -1);
     EXPECT_EQ(cGame::allocScreen(kOther), -1);
