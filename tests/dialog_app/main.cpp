@@ -6,7 +6,6 @@
 // frame clock the prompt blinks by, and the frame time the icon plays by),
 // so that a frame number always shows the same picture. Takes the host
 // options (--root, --headless, --script ...).
-#include <atomic>
 #include <cstdint>
 
 #include "game/shell/TvaleQLMR.h"
@@ -25,6 +24,7 @@ using G = cGame;
 constexpr int32_t kFirstTextEntry = 1;
 constexpr int32_t kLastTextEntry = 4;
 constexpr int32_t kFrameMs = 66;
+constexpr int64_t kPromptShownAt = 0x200;  // a time in the half of the blink that shows the prompt
 constexpr int32_t kPause = 3;  // frames between a dialog's close and the next one
 constexpr int32_t kSky = 0x7D95A6;
 constexpr int32_t kHill = 0x3B5B3F;
@@ -44,7 +44,6 @@ constexpr Dialog kDialogs[] = {
 };
 
 int32_t g_frames = 0;          // game frames seen
-int64_t g_gameClock = -1;      // the frame clock this program set in this frame
 int32_t g_next = 0;            // the dialog to open next
 int32_t g_openAt = kPause;     // the frame it opens in
 
@@ -64,15 +63,13 @@ bool loadFrontEnd() {
     return true;
 }
 
-// A new frame has a clock the canvas set; the program's game clock
-// replaces it, once per frame however often the screen is updated.
+// The canvas's clock stands still, so the prompt's blink shows the same
+// phase in every frame whatever the machine's load; frames are counted by
+// this screen's updates and each lasts 66 ms.
+int64_t gameClock() { return kPromptShownAt; }
+
 void stepGameTime() {
-    std::atomic_ref<int64_t> clock(G::s_frameClock);
-    if (clock.load() != g_gameClock) {
-        ++g_frames;
-        g_gameClock = int64_t(g_frames) * kFrameMs;
-        clock.store(g_gameClock);
-    }
+    ++g_frames;
     G::s_frameTime = kFrameMs;
 }
 
@@ -127,4 +124,7 @@ javax_microedition_midlet_MIDlet* makeMidlet() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return runHostProgram(argc, argv, makeMidlet); }
+int main(int argc, char** argv) {
+    G::s_clockHook = &gameClock;
+    return runHostProgram(argc, argv, makeMidlet);
+}

@@ -161,7 +161,6 @@ void handleTalkScreen(int32_t msg) {
 }
 
 javax_microedition_midlet_MIDlet* makeMidlet() {
-    registerJourney();
     G::s_clockHook = &fixedClock;
     G::setScreenHandler(G::ScreenType::SPLASH, &handleTalkScreen);
     return newObject<TvaleQLMR>();
@@ -169,4 +168,7 @@ javax_microedition_midlet_MIDlet* makeMidlet() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return runHostProgram(argc, argv, makeMidlet); }
+int main(int argc, char** argv) {
+    registerJourney();
+    return runHostProgram(argc, argv, makeMidlet);
+}

@@ -153,11 +153,13 @@ void handleTravelScreen(int32_t msg) {
 }
 
 javax_microedition_midlet_MIDlet* makeMidlet() {
-    registerJourney();
     G::setScreenHandler(G::ScreenType::SPLASH, &handleTravelScreen);
     return newObject<TvaleQLMR>();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return runHostProgram(argc, argv, makeMidlet); }
+int main(int argc, char** argv) {
+    registerJourney();
+    return runHostProgram(argc, argv, makeMidlet);
+}
