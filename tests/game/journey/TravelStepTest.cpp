@@ -443,6 +443,7 @@ TEST_F(TravelStepTest, RandomEventsAreTriedOnlyAheadOfTheNextEntryOnTheirRoutes)
     const Case cases[] = {
         {"timer runs out", {}, 0, 0, 30, true, kArmed},
         {"timer counting", {}, 0, 0, 500, false, 400},
+        {"timer down to 0 still waits", {}, 0, 0, 100, false, 0},
         {"39 + 10 is short of the entry at 50", {{GS::LEG_DISTANCE, 39 * kUnit}}, 0, 0, 30, true, kArmed},
         {"40 + 10 reaches it", {{GS::LEG_DISTANCE, 40 * kUnit}}, 0, 0, 30, false, kArmed},
         {"not past the mark", {{GS::NEXT_EVENT_MARK, 20 * kUnit}}, 0, 0, 30, false, kArmed},
@@ -554,14 +555,23 @@ TEST_F(TravelStepTest, EndConditionsStartTheirScripts) {
 TEST_F(TravelStepTest, AnEndScriptRestartedByItsLastingConditionIsLoggedOnce) {
     put(TS::RESERVE_GONE_SCRIPT, mark(0));
     word(GS::TRAVEL_RESERVE) = 0;
-    testing::internal::CaptureStdout();
-    for (int32_t f = 0; f < 4; ++f) frame();
-    const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(marks(), 4);
     const std::string line = "script 304 starts again";
-    const size_t at = log.find(line);
-    ASSERT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    auto timesLogged = [&](int32_t frames) {
+        testing::internal::CaptureStdout();
+        for (int32_t f = 0; f < frames; ++f) frame();
+        const std::string log = testing::internal::GetCapturedStdout();
+        int32_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(timesLogged(4), 1);
+    EXPECT_EQ(marks(), 4);
+    // Once the condition has cleared, a new series of restarts is logged again.
+    word(GS::TRAVEL_RESERVE) = 10 * kUnit;
+    EXPECT_EQ(timesLogged(1), 0);
+    word(GS::TRAVEL_RESERVE) = 0;
+    EXPECT_EQ(timesLogged(3), 1);
+    EXPECT_EQ(marks(), 7);
 }
 
 TEST_F(TravelStepTest, WhileSomethingHoldsTheGameOnlyTimersBlendAndScriptsRun) {
