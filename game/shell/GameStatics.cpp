@@ -47,6 +47,9 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               , &cGameStatics::s_softKeyLeftIcon, &cGameStatics::s_softKeyRightIcon
               // menu background and label box
               // figure choice
+              // loading screen
+              , &cGameStatics::s_loadingPlayer
+              // start-up questions
 );
 
 namespace {

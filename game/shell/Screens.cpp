@@ -26,6 +26,9 @@ struct HandlerTable {
         byType[Type::EXIT] = &cGame::handleExitScreen;
         byType[Type::SPLASH] = &cGame::handleSplashScreen;
         byType[Type::FIGURE_CHOICE] = &cGame::handleFigureChoiceScreen;
+        byType[Type::LOADING] = &cGame::handleLoadingScreen;
+        byType[Type::ONLINE_PROMPT] = &cGame::handleOnlinePromptScreen;
+        byType[Type::SOUND_PROMPT] = &cGame::handleSoundPromptScreen;
     }
 };
 HandlerTable g_handlerTable;
