@@ -99,6 +99,8 @@ void createScreen(int32_t slot) {
     }
     G::s_loadDone = false;
     G::s_loadStep = 0;
+    // Only the sound question opens the main menu in its tap-to-continue state.
+    G::s_menuFromStartup = false;
     G::s_loadingTitleBox = G::allocTextBox();
     G::setTextBox(G::s_loadingTitleBox, kTitleText, G::s_screenWidth / 2, kTitleY, kBoxWidth, kBoxHeight,
                   kTitleFont, kPalette);
