@@ -79,6 +79,8 @@ protected:
         startRuntime(8 << 20, 32 << 20, pool);
         started = true;
         runClassInitialisers();
+        G::clinit();
+        for (int32_t n = 0; n < G::MENU_SLOTS; ++n) G::freeMenuWidget(n);  // as the canvas's set-up does
         ASprite::s_gcOnLoad = 0;
         G::initSpriteTable();
         G::s_screenWidth = 640;
