@@ -169,4 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"GameReturnsToTheMenu", cGame::ScreenType::GAME, 183, "/99", false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// A box that cannot open does not hold the way out back.
+TEST_F(LoadingScreenTest, WithoutAMessageBoxAFailedStartStillEnds) {
+    pool[198] = "/99";
+    start();
+    G::setScreenHandler(Type::MESSAGE_BOX, nullptr);
+    G::s_runState = 0;
+    openLoading(Type::ONLINE_PROMPT);
+    for (int i = 0; i < 12 && G::s_runState != -1; ++i) frame();
+    EXPECT_EQ(G::s_runState, -1);
+}
+
 }  // namespace
