@@ -116,7 +116,7 @@ void createScreen(int32_t slot) {
     if (!isStartupQuestion(type)) G::screenWord(slot, Screen::widget2) = newTip();
 }
 
-// The failure: the message box over this screen, the target's slot given up.
+// The failure: the message box over this screen.
 void reportFailure(int32_t slot) {
     DebugPrintf("cGame.handleLoadingScreen: loading screen type %d stopped at step %d: %s", int(targetType(slot)),
                 int(G::s_loadStep), G::s_loadProblem);
@@ -135,8 +135,7 @@ void nameTheProblem(int32_t slot) {
     auto* record = static_cast<IntArray*>(G::s_textBoxes->data()[textBox]);
     if (record == nullptr || record->m_length < G::TEXT_BOX_WORDS) return;
     std::string text = String::toCString(G::getString(kFailedText));
-    text += "\n";
-    text += G::s_loadProblem[0] != '\0' ? G::s_loadProblem : "no reason was given";
+    if (G::s_loadProblem[0] != '\0') text = text + "\n" + G::s_loadProblem;
     String* s = newStringFromCString(text.c_str());
     if (s == nullptr) return;
     const int32_t* w = record->data();
