@@ -54,6 +54,9 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               // new-game screen
               // options screen
               // pause menu
+              // loading screen
+              , &cGameStatics::s_loadingPlayer
+              // start-up questions
 );
 
 namespace {

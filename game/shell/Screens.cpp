@@ -32,6 +32,9 @@ struct HandlerTable {
         byType[Type::NEW_GAME] = &cGame::handleNewGameScreen;
         byType[Type::OPTIONS] = &cGame::handleOptionsScreen;
         byType[Type::PAUSE_MENU] = &cGame::handlePauseMenuScreen;
+        byType[Type::LOADING] = &cGame::handleLoadingScreen;
+        byType[Type::ONLINE_PROMPT] = &cGame::handleOnlinePromptScreen;
+        byType[Type::SOUND_PROMPT] = &cGame::handleSoundPromptScreen;
     }
 };
 HandlerTable g_handlerTable;

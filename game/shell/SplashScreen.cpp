@@ -1,6 +1,7 @@
 // The splash screen: the two logo pictures for 8000 ms of frame time while
-// what every later screen needs is loaded, then the loading screen for the
-// start-up question (or, for the local-only builds, the sound question).
+// what every later screen needs is loaded and the saved data read, then the
+// loading screen for the start-up question (or, for the local-only builds,
+// the sound question). Its options are written when it goes.
 #include <algorithm>
 
 #include "engine/ASprite.h"
@@ -76,6 +77,10 @@ void createSplash(int32_t slot) {
     cGame::loadTextPack(texts, kFirstTextEntry);
     for (int32_t entry = kFirstTextEntry + 1; entry <= kLastTextEntry; ++entry) cGame::reloadTextPack(texts, entry);
     cGame::screenWord(slot, cGame::Screen::timer) = kShowTime;
+    // The saved data; nothing stored gives a fresh record, written at once.
+    cGame::readSave();
+    cGame::loadAllSections();
+    cGame::saveLoadSection(cGame::SaveSection::OPTIONS, cGame::SaveSection::LOAD);
     cGame::s_onlineResultPending = false;
 }
 
@@ -114,6 +119,8 @@ void cGame::handleSplashScreen(int32_t msg) {
             paintSplash(slot);
             break;
         case MessageCode::DESTROY:
+            saveLoadSection(SaveSection::OPTIONS, SaveSection::STORE);
+            writeSave();
             requestSprite(kLogoSlot, SPRITE_REQ_UNLOAD, 0, kLogoPalettes);
             break;
         default:

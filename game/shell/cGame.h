@@ -185,6 +185,14 @@ struct cGameStatics {
     // ---- pause menu (PauseMenu.cpp) -------------------------------------------------
     int32_t s_pauseMenuMusic;          // the music when the menu opened, -1 none
     bool s_pauseMenuResume;            // the menu was left by resume or back
+    // ---- loading screen (LoadingScreen.cpp) ---------------------------------------------
+    TNLibPlayer* s_loadingPlayer;      // the animation riding on the bar (sprite slot 53)
+    int32_t s_loadingTitleBox;         // text-box slot of the title
+
+    // ---- start-up questions (StartupQuestions.cpp) --------------------------------------
+    bool s_onlineFromPrompt;           // the online question exists: its online screens log in at once
+    int32_t s_onlinePrevState;
+    int32_t s_onlineSubState;
 
     // ---- script event flags ------------------------------------------------------------
     int32_t s_scriptFlags;             // ScriptFlag bits: what screens and cinematics report to scripts
@@ -931,6 +939,43 @@ public:
 
     static inline int32_t& s_pauseMenuMusic = cGame_statics.s_pauseMenuMusic;
     static inline bool& s_pauseMenuResume = cGame_statics.s_pauseMenuResume;
+    // ---- loading screen (LoadingScreen.cpp) ---------------------------------------------
+    //
+    // ScreenType::LOADING: Screen.arg is the target's slot; Screen.widget the
+    // location the game screen opens on; Screen.widget2 the tip's text box
+    // (-1 none). The target's step function runs once per update; the
+    // target opens after the last step, at once for the start-up questions,
+    // else on a tap or the fire key, which the target then does not see. A
+    // failed step shows a message box naming the problem (s_loadProblem),
+    // then returns to the main menu or, from the start-up questions or a
+    // failed main menu, ends the game.
+    static void handleLoadingScreen(int32_t msg);
+
+    static inline TNLibPlayer*& s_loadingPlayer = cGame_statics.s_loadingPlayer;
+    static inline int32_t& s_loadingTitleBox = cGame_statics.s_loadingTitleBox;
+
+    // ---- start-up questions (StartupQuestions.cpp) --------------------------------------
+    //
+    // ScreenType::ONLINE_PROMPT and SOUND_PROMPT: yes/no questions (item
+    // list 3) asked at every start; each answer sets or clears one option
+    // bit (ONLINE, SOUND), written to the save record when the screen is
+    // destroyed. The online question opens the sound question, which opens
+    // the main menu with s_menuFromStartup set.
+    static void handleOnlinePromptScreen(int32_t msg);
+    static void handleSoundPromptScreen(int32_t msg);
+
+    // The online screens, which the online library sets. updateOnline: one
+    // update of their state machine (s_onlineState; -1 once left); unset,
+    // there is nothing online to show and they are left at once (logged
+    // once). paintOnline: draws their state; unset, nothing. nameEntryKeys:
+    // typing into the name field in states 30 and 31; unset, skipped.
+    static inline void (*s_updateOnlineHook)() = nullptr;
+    static inline void (*s_paintOnlineHook)(javax_microedition_lcdui_Graphics* g) = nullptr;
+    static inline void (*s_nameEntryKeysHook)() = nullptr;
+
+    static inline bool& s_onlineFromPrompt = cGame_statics.s_onlineFromPrompt;
+    static inline int32_t& s_onlinePrevState = cGame_statics.s_onlinePrevState;
+    static inline int32_t& s_onlineSubState = cGame_statics.s_onlineSubState;
 
     // ---- script event flags ------------------------------------------------------------
     // Screens, the cinematic player and the game screen report to scripts

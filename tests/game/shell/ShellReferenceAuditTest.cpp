@@ -65,6 +65,7 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("cGame.s_softKeyRightIcon", cGame_statics.s_softKeyRightIcon),
     TV_AUDIT_STATIC("cGame.s_recordStore", cGame_statics.s_recordStore),
     TV_AUDIT_STATIC("cGame.s_saveProblemFile", cGame_statics.s_saveProblemFile),
+    TV_AUDIT_STATIC("cGame.s_loadingPlayer", cGame_statics.s_loadingPlayer),
 };
 
 class ShellReferenceAuditTest : public RuntimeFixture {};

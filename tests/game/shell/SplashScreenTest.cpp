@@ -1,7 +1,8 @@
 // The splash screen in the screen framework on the demo data: what its
 // creation loads, which screen it opens after its time through the loading
-// screen (by the application property), and its waiting while the loading
-// screen or the next one cannot have a slot.
+// screen (by the application property), its waiting while the loading
+// screen or the next one cannot have a slot, and the saved options it reads
+// and writes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,14 +57,17 @@ protected:
         char tmpl[] = "/tmp/tv-splash-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         s_base = tmpl;
-        databuild::DeviceRootBuilder(data_files::kProjectData, s_base / "root").build();
+        databuild::DeviceRootBuilder(data_files::kProjectData, s_base / "pristine").build();
         const std::vector<uint8_t> json =
             databuild::readSourceFile(data_files::kProjectData / "strings" / "pool.json");
         s_pool = databuild::readPoolSource(nlohmann::json::parse(json.begin(), json.end()));
     }
     static void TearDownTestSuite() { fs::remove_all(s_base); }
 
+    // Every test starts on a fresh copy of the root: nothing stored yet.
     void SetUp() override {
+        fs::remove_all(s_base / "root");
+        fs::copy(s_base / "pristine", s_base / "root", fs::copy_options::recursive);
         ASSERT_TRUE(WinceSetDeviceRoot((s_base / "root").c_str()));
         startRuntime(4 << 20, 16 << 20, s_pool);
         ASprite::clinit();
@@ -194,5 +198,54 @@ TEST_F(SplashScreenTest, WaitsWithoutTakingSlotsWhileTheNextScreensCannotOpen) {
     EXPECT_EQ(g_received[0].type, G::ScreenType::LOADING);
     EXPECT_EQ(G::s_options, G::OptionBit::ONLINE);
 }
+
+struct SavedCase {
+    const char* name;
+    int32_t storedBefore;  // -1: nothing stored
+    const char* property;  // null: absent
+    int32_t optionsRead;   // s_options after the creation
+    int32_t storedAfter;   // the stored options once the splash is gone
+};
+
+class SplashSaveTest : public SplashScreenTest, public ::testing::WithParamInterface<SavedCase> {
+protected:
+    static int32_t storedOptions() {
+        ByteArray* record = G::rmsRead(getStringConstant(kSaveStore));
+        return record != nullptr && record->m_length == G::SaveSection::SIZE ? G::getInt(record, 0) : -1;
+    }
+    static constexpr int32_t kSaveStore = 187;
+};
+
+// The creation brings the saved options in (a first run stores a fresh
+// record at once); the options, with the online option a local-only build
+// sets, are written when the splash goes.
+TEST_P(SplashSaveTest, ReadsTheSavedOptionsAtCreationAndWritesThemWhenItGoes) {
+    const SavedCase& c = GetParam();
+    if (c.storedBefore >= 0) {
+        ASSERT_TRUE(G::newSaveBuffer());
+        G::s_options = c.storedBefore;
+        G::saveLoadSection(G::SaveSection::OPTIONS, G::SaveSection::STORE);
+        ASSERT_TRUE(G::writeSave());
+        G::s_options = 0;
+    }
+    if (c.property != nullptr) setServerProperty(c.property);
+    openSplash();
+    EXPECT_EQ(G::s_options, c.optionsRead);
+    EXPECT_EQ(storedOptions(), c.storedBefore >= 0 ? c.storedBefore : 0);
+    for (int i = 0; i < 8; ++i) frame(1000);
+    EXPECT_EQ(storedOptions(), c.storedBefore >= 0 ? c.storedBefore : 0);
+    frame(66);
+    ASSERT_FALSE(g_received.empty());
+    EXPECT_EQ(storedOptions(), c.storedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, SplashSaveTest,
+    ::testing::Values(SavedCase{"FirstRun", -1, nullptr, 0, 0},
+                      SavedCase{"FirstRunLocalOnly", -1, "offline", 0, G::OptionBit::ONLINE},
+                      SavedCase{"SoundKept", G::OptionBit::SOUND, nullptr, G::OptionBit::SOUND, G::OptionBit::SOUND},
+                      SavedCase{"LocalOnlyAddsOnline", G::OptionBit::SOUND, "0", G::OptionBit::SOUND,
+                                G::OptionBit::SOUND | G::OptionBit::ONLINE}),
+    [](const ::testing::TestParamInfo<SavedCase>& info) { return info.param.name; });
 
 }  // namespace
