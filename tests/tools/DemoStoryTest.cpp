@@ -257,9 +257,11 @@ TEST(DemoStory, EveryTextAScriptNamesExists) {
 }
 
 // Game-state words, flags that something sets, objectives the game data
-// defines, weather kinds and scenes the location pack can hold.
+// defines, weather kinds, scenes the location pack can hold, speakers whose
+// portrait pack the archive holds.
 TEST(DemoStory, OperandsLieInTheirRanges) {
     const Story& s = story();
+    const std::string archive = readText(kProjectData / "archive.json");
     const std::set<int32_t> flags = {ScriptFlag::CINEMATIC_ENDED, ScriptFlag::SCREEN_CLOSED, ScriptFlag::GAME_LOADED,
                                      ScriptFlag::KEY_RELEASED,    ScriptFlag::LEFT,          ScriptFlag::ACTION,
                                      ScriptFlag::RIGHT,           ScriptFlag::ENTITY_ARRIVED, ScriptFlag::FLASH_ENDED,
@@ -314,6 +316,13 @@ TEST(DemoStory, OperandsLieInTheirRanges) {
                 break;
             case sf::SET_MEMBER_CONDITION:
                 within(in.a[0], -1, 2, "member state");
+                break;
+            case sf::SETUP_CONVERSATION:
+                if (in.a[0] == 0 && in.a[2] > 0) {
+                    const std::string pack = std::to_string(in.a[2] / 6 + 7);  // portrait pack of the speaker
+                    EXPECT_NE(archive.find("\"name\": \"" + pack + "\""), std::string::npos)
+                        << where(id, i) << ": speaker " << in.a[2] << " needs portrait pack " << pack;
+                }
                 break;
             default:
                 break;
