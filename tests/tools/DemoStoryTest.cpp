@@ -163,6 +163,7 @@ TEST(DemoStory, EveryScriptTheJourneyStartsIsWritten) {
         const std::vector<TypedArraySource>& legs = s.entry(n).elements;
         for (size_t leg = 0; leg < legs.size(); ++leg) {
             for (const TypedArraySource& e : legs[leg].elements) {
+                ASSERT_GE(e.values.size(), 5u) << "entry " << n << ", leg " << leg;
                 const std::string who = "entry " + std::to_string(n) + ", leg " + std::to_string(leg) + " at " + std::to_string(e.values[0]);
                 if (e.values[1] == 1 || e.values[1] == 3) {
                     started.emplace_back(e.values[3], who);
@@ -599,11 +600,13 @@ TEST(DemoStory, TheRouteLeadsFromLegToLegToTheEnd) {
             const int32_t length = rows[leg].values[0];
             int32_t script = -1;
             for (const TypedArraySource& e : legs[leg].elements) {
+                ASSERT_GE(e.values.size(), 5u) << "entry " << n << ", leg " << leg;
                 if (e.values[0] == length && e.values[1] == 1) script = e.values[3];
             }
-            ASSERT_NE(script, -1) << "entry " << n << ": leg " << leg << " has no script at its end, " << length;
+            ASSERT_TRUE(script >= 0 && script < sf::kScripts) << "entry " << n << ": leg " << leg << " has no script at its end, " << length;
             if (leg + 1 < legs.size()) {
                 const Paths paths = walkPaths(size_t(script));
+                EXPECT_FALSE(paths.ends.empty()) << "script " << script << " at the end of leg " << leg;
                 for (const PathEnd& e : paths.ends) {
                     EXPECT_EQ(e.leg, int32_t(leg + 1)) << "script " << script << " at the end of leg " << leg;
                     EXPECT_TRUE(e.saved) << "script " << script << " at the end of leg " << leg << " does not save";
