@@ -164,7 +164,8 @@ TEST(DemoStory, EveryScriptTheJourneyStartsIsWritten) {
         for (size_t leg = 0; leg < legs.size(); ++leg) {
             for (const TypedArraySource& e : legs[leg].elements) {
                 ASSERT_GE(e.values.size(), 5u) << "entry " << n << ", leg " << leg;
-                const std::string who = "entry " + std::to_string(n) + ", leg " + std::to_string(leg) + " at " + std::to_string(e.values[0]);
+                const std::string who =
+                    "entry " + std::to_string(n) + ", leg " + std::to_string(leg) + " at " + std::to_string(e.values[0]);
                 if (e.values[1] == 1 || e.values[1] == 3) {
                     started.emplace_back(e.values[3], who);
                 } else if (e.values[1] == 2 || e.values[1] == 4) {
@@ -213,7 +214,8 @@ TEST(DemoStory, EveryTextAScriptNamesExists) {
                 if (t != -1) {
                     text(t, what);
                 } else {
-                    EXPECT_TRUE(randomText) << where(id, i) << ": " << what << " -1 shows MESSAGE_TEXT, which the script never set";
+                    EXPECT_TRUE(randomText) << where(id, i) << ": " << what
+                                            << " -1 shows MESSAGE_TEXT, which the script never set";
                 }
             };
             switch (in.op) {
@@ -603,7 +605,8 @@ TEST(DemoStory, TheRouteLeadsFromLegToLegToTheEnd) {
                 ASSERT_GE(e.values.size(), 5u) << "entry " << n << ", leg " << leg;
                 if (e.values[0] == length && e.values[1] == 1) script = e.values[3];
             }
-            ASSERT_TRUE(script >= 0 && script < sf::kScripts) << "entry " << n << ": leg " << leg << " has no script at its end, " << length;
+            ASSERT_TRUE(script >= 0 && script < sf::kScripts)
+                << "entry " << n << ": leg " << leg << " has no script at its end, " << length;
             if (leg + 1 < legs.size()) {
                 const Paths paths = walkPaths(size_t(script));
                 EXPECT_FALSE(paths.ends.empty()) << "script " << script << " at the end of leg " << leg;
