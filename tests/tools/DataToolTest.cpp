@@ -62,11 +62,11 @@ TEST_F(DataTool, ListsTheArchiveAndThePacks) {
         EXPECT_NE(list.out.find("\n" + r.name + " "), std::string::npos) << r.name << " in\n" << list.out;
     }
 
-    // The text pack: entry k fills table k; 0 and 3 are empty.
+    // The text pack: entry k fills table k; 0 is empty.
     const Outcome pack = run(onRoot("pack /4"));
     ASSERT_EQ(pack.code, 0) << pack.err;
     EXPECT_NE(pack.out.find("5 entries in 1 parts"), std::string::npos) << pack.out;
-    EXPECT_NE(pack.out.find("     3     0          0     - empty"), std::string::npos) << pack.out;
+    EXPECT_NE(pack.out.find("     0     0          0     - empty"), std::string::npos) << pack.out;
     EXPECT_NE(pack.out.find("     1     0"), std::string::npos) << pack.out;
     EXPECT_NE(pack.out.find("packed"), std::string::npos) << pack.out;
 }
@@ -209,10 +209,10 @@ TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {onRoot("array 4 3"), 1, "entry 3 of pack \"4\" is empty"},
+        {onRoot("array 4 0"), 1, "entry 0 of pack \"4\" is empty"},
         {onRoot("array 4 9"), 1, "pack \"4\" has no entry 9"},
         {onRoot("pack 99"), 1, "no pack \"99\""},
-        {onRoot("text 4 3"), 1, "fills no text table"},
+        {onRoot("text 4 0"), 1, "fills no text table"},
         {onRoot("tilemap 3 49"), 1, "entry 49 holds no tile layer header"},
         {onRoot("cinematic 3 42"), 1, "entry 42 holds no cinematics"},
         {onRoot("cinematic 3 46"), 1, "entry 46: offset 4: the stream ends inside a track header"},
