@@ -13,6 +13,7 @@
 #include "game/journey/ScriptMachine.h"
 #include "game/journey/Sky.h"
 #include "game/journey/TravelPaint.h"
+#include "game/journey/TravelStep.h"
 #include "game/journey/cObject.h"
 #include "game/shell/UILayout.h"
 #include "log/DebugPrintf.h"
@@ -185,7 +186,7 @@ void setUpTravel(int32_t slot) {
     Sky::scrollBackgroundLayers(1);
     if (word(GS::LEG_DISTANCE) == 0) {
         if (GSc::s_markLocationVisitedHook != nullptr) GSc::s_markLocationVisitedHook();
-        else GSc::logMissing(1, "markLocationVisited");
+        else GSc::logMissing(0, "markLocationVisited");
     }
     Sky::applyTimeOfDay();
     Items::updateObjectives();
@@ -248,7 +249,11 @@ void create(int32_t slot) {
         setUpTravel(slot);
     } else if (s == GSc::SCENE_CAMP) {
         setWord(GS::NIGHT, 0);
+        // The start clears every flag; the script that entered the camp
+        // waits for the load the loading screen has already reported.
+        const bool loaded = (Cinematics::s_scriptFlags >> ScriptFlag::GAME_LOADED & 1) != 0;
         ScriptMachine::startScript(GSc::ENTER_CAMP_SCRIPT, 0);
+        if (loaded) raise(ScriptFlag::GAME_LOADED);
         Sky::applyTimeOfDay();
     } else if (s >= 1 && s <= GSc::LAST_LOCATION_SCENE) {
         setUpLocation(slot);
@@ -413,12 +418,7 @@ bool updateTravel(int32_t msg, int32_t slot) {
     if (G::isKeyReleased(Key::LEFT)) raise(ScriptFlag::LEFT);
     if (G::isKeyReleased(Key::RIGHT)) raise(ScriptFlag::RIGHT);
 
-    if (GSc::s_travelStepHook != nullptr) {
-        GSc::s_travelStepHook(msg);
-    } else {
-        GSc::logMissing(0, "the travel step");
-        ScriptMachine::runScripts(msg);
-    }
+    TravelStep::updateTravel(msg);
 
     if (cinematicRuns() && scriptsRun()) {
         trySkip(slot, GSc::TRAVEL);
@@ -526,7 +526,7 @@ void update(int32_t msg, int32_t slot) {
     Sky::updateWeather();
     for (int32_t w = kFirstStatusWord; w <= kLastStatusWord; ++w) {
         if (GSc::s_updateHudStatusHook != nullptr) GSc::s_updateHudStatusHook(w, 1);
-        else GSc::logMissing(2, "updateHudStatus");
+        else GSc::logMissing(1, "updateHudStatus");
     }
     for (int32_t p = 0; p < Panels::PANEL_COUNT; ++p) Panels::updatePanels(p);
     G::s_musicCheckTime += G::s_frameTime;

@@ -112,9 +112,6 @@ public:
     // Each is set by registerJourney once its part exists; unset, the call
     // is skipped and its absence logged once.
     //
-    // The travel step of one update (it ends by running the scripts); unset,
-    // only the script machine runs.
-    static inline void (*s_travelStepHook)(int32_t msg) = nullptr;
     // Marks the current location visited and starts its leg from the first entry.
     static inline void (*s_markLocationVisitedHook)() = nullptr;
     // Plays out the HUD's change display of a status word (2 to 8).

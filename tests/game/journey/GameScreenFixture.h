@@ -32,6 +32,9 @@ protected:
         Sky_statics = {};
         GameScreen_statics = {};
         freshSceneTables();
+        // A party under way that no end condition stops.
+        for (int32_t m = 0; m < GS::MEMBER_STATE_COUNT; ++m) word(GS::MEMBER_STATE + m) = -1;
+        word(GS::TRAVEL_RESERVE) = 100 << 8;
         cGame::s_frameTime = 66;
         cGame::s_cinematic = -1;
         cGame::s_hudPlayers = newObjectArray(GSc::HUD_PLAYERS);
@@ -45,7 +48,6 @@ protected:
         cGame::setScreenHandler(cGame::ScreenType::GAME, &GSc::handleGameScreen);
     }
     void TearDown() override {
-        GSc::s_travelStepHook = nullptr;
         GSc::s_markLocationVisitedHook = nullptr;
         GSc::s_updateHudStatusHook = nullptr;
         GSc::s_setJournalPageHook = nullptr;

@@ -82,6 +82,16 @@ TEST_F(GameScreenTest, CreatesTheMenusAndStartsTheScriptsOfEachScene) {
     }
 }
 
+TEST_F(GameScreenTest, TheScriptThatEntersTheCampGoesOnAfterTheCampScriptStarts) {
+    put(40, code({op(script_format::WAIT_FLAG, {ScriptFlag::GAME_LOADED}), mark(0),
+                  op(script_format::WAIT_FLAG, {ScriptFlag::SCREEN_CLOSED})}));
+    SM::startScript(40, 0);
+    raise(ScriptFlag::GAME_LOADED);  // the loading screen hands over
+    openGame(GSc::SCENE_CAMP);
+    EXPECT_TRUE(running(GSc::ENTER_CAMP_SCRIPT));
+    EXPECT_EQ(marks(), 1);
+}
+
 TEST_F(GameScreenTest, TravelViewLaysOutTheSkyCurveAndTheStatusIcons) {
     word(GS::STOCK_SHOWN) = 150 << 8;  // full at cap level 0
     word(GS::RESERVE_CAP_LEVEL) = 1;   // cap 200
@@ -256,32 +266,24 @@ TEST_F(GameScreenTest, InputBecomesScriptEventFlags) {
     }
 }
 
-TEST_F(GameScreenTest, TheTravelStepRunsOnlyWhileTravelling) {
-    static int32_t calls;
-    static int32_t target;
-    calls = 0;
-    GSc::s_travelStepHook = [](int32_t msg) {
-        ++calls;
-        target = cGame::messageWord(msg, Message::target);
-    };
+TEST_F(GameScreenTest, TheTravelStepRunsOnlyWhileTravellingAndTheScriptsAlways) {
     openGame(0);
-    const int32_t before = calls;
-    runFrame();
-    EXPECT_EQ(calls, before + 1);
-    EXPECT_EQ(target, kSlot);
-    runFrame({Key::SOFT_RIGHT});
-    runFrame();
-    runFrame();
-    EXPECT_EQ(gameSub(), GSc::HALTED);
-    EXPECT_EQ(calls, before + 2);
-}
-
-TEST_F(GameScreenTest, WithoutTheTravelStepTheScriptsStillRun) {
-    openGame(0);
-    put(40, code({mark(0), op(script_format::WAIT_FLAG, {ScriptFlag::GAME_LOADED})}));
+    put(40, code({op(script_format::LABEL, {0}), mark(0), op(script_format::GOTO_YIELD, {0})}));
     SM::startScript(40, 0);
+    word(GS::MAIN_MODE) = GSc::MODE_BAR;  // the halt key stays live
+    word(GS::SCRIPT_TIMER) = 10000;       // the travel step counts it down
     runFrame();
+    EXPECT_EQ(word(GS::SCRIPT_TIMER), 10000 - 66);
     EXPECT_EQ(marks(), 1);
+
+    runFrame({Key::SOFT_RIGHT});
+    ASSERT_EQ(gameSub(), GSc::HALTED);
+    const int32_t timer = word(GS::SCRIPT_TIMER);
+    const int32_t marked = marks();
+    runFrame();
+    runFrame();
+    EXPECT_EQ(word(GS::SCRIPT_TIMER), timer);
+    EXPECT_EQ(marks(), marked + 2);
 }
 
 TEST_F(GameScreenTest, ASkippedCinematicEndsAndTheSubStateComesBack) {
