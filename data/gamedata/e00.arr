@@ -11,9 +11,11 @@ list [
   shorts [2054 2055]
   # 4 pause menu: resume, sound, status, main menu, quit, leave the minigame
   shorts [2115 2065 2067 2116 2117 2118]
-  # 5 paces and 6 the bar of the main game screen: empty until their texts come
-  shorts []
-  shorts []
+  # 5 paces of the travel view, fastest first: brisk, steady, easy, rest
+  shorts [9009 9010 9011 9012]
+  # 6 the bar of the halted party: route map, objectives, diary, status,
+  # collection, make camp, forage (the last two only on the road)
+  shorts [9013 9014 9015 9016 9017 9018 9019]
   # 7 minigames: 2070 + minigame at its number (1 to 4 are not used)
   shorts [2070 2071 2072 2073 2074 2075 2076 2077 2078 2079]
   # 8 levels: base levels 1 to 15, then the bonus levels

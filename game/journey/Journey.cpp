@@ -4,6 +4,7 @@
 #include "game/journey/CinematicShow.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Conversation.h"
+#include "game/journey/GameScreen.h"
 #include "game/journey/Items.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
@@ -60,4 +61,5 @@ void registerJourney() {
     cGame::setScreenHandler(cGame::ScreenType::CONVERSATION, &Conversation::handleConversation);
     cObject::s_clearConversationHook = &Conversation::clearConversation;
     ScriptMachine::s_scrollBackgroundHook = &Sky::scrollBackgroundLayers;
+    cGame::setScreenHandler(cGame::ScreenType::GAME, &GameScreen::handleGameScreen);
 }

@@ -7,6 +7,7 @@
 #include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Conversation.h"
+#include "game/journey/GameScreen.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/SceneActors.h"
@@ -56,6 +57,8 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("cGame.s_textEntry", Conversation_statics.s_textEntry),
     TV_AUDIT_STATIC("cGame.s_textEntryString", Conversation_statics.s_textEntryString),
     TV_AUDIT_STATIC("cGame.s_richTextIcons", Conversation_statics.s_richTextIcons),
+    TV_AUDIT_STATIC("cGame.s_centreButtonPlayer", GameScreen_statics.s_centreButtonPlayer),
+    TV_AUDIT_STATIC("cGame.s_centreButtonPlayer2", GameScreen_statics.s_centreButtonPlayer2),
 };
 
 class JourneyReferenceAuditTest : public RuntimeFixture {};
