@@ -829,6 +829,13 @@ public:
     // as the whole screen. A tile frame measuring 0 counts as 1 pixel.
     static void drawLabelBox(Object* entity, int32_t cx, int32_t cy, int32_t width, int32_t height);
 
+    // ---- journey results (Results.cpp) ---------------------------------------------
+    //
+    // The journey's final score and end title into FINAL_SCORE and END_TITLE;
+    // a score that ranks enters the five local results, which are saved.
+    // With the online features accepted the score also waits for submission.
+    static void evaluateResults();
+
     // ---- start values (GameStatics.cpp) ---------------------------------------------
     // The class initialiser: start values and fixed tables of every section,
     // the engine's screen size, text encoding, game state and text boxes.
