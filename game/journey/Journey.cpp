@@ -1,5 +1,6 @@
 #include "game/journey/Journey.h"
 
+#include "game/journey/CinematicShow.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
@@ -26,6 +27,12 @@ void raiseScriptFlag(int32_t bit) {
     if (bit >= 0 && bit < 32) Cinematics::s_scriptFlags |= int32_t(1u << bit);
 }
 
+void setScriptFlag(int32_t bit, bool on) {
+    if (bit < 0 || bit >= 32) return;
+    if (on) Cinematics::s_scriptFlags |= int32_t(1u << bit);
+    else Cinematics::s_scriptFlags &= ~int32_t(1u << bit);
+}
+
 }  // namespace
 
 void registerJourney() {
@@ -39,4 +46,7 @@ void registerJourney() {
     Cinematics::s_entityUpdateHook = &cObject::update;
     cObject::s_legAllowsEventHook = &RandomEvents::legAllowsEvent;
     Cinematics::s_slidePanelHook = &Panels::slidePanel;
+    cGame::setScreenHandler(cGame::ScreenType::CINEMATIC_SHOW, &CinematicShow::handleCinematicShow);
+    cGame::s_startCinematicHook = &Cinematics::startCinematic;
+    cGame::s_setScriptFlagHook = &setScriptFlag;
 }

@@ -46,6 +46,7 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               // screen text boxes and soft keys
               , &cGameStatics::s_softKeyLeftIcon, &cGameStatics::s_softKeyRightIcon
               // menu background and label box
+              // figure choice
 );
 
 namespace {

@@ -25,6 +25,7 @@ struct HandlerTable {
         using Type = cGame::ScreenType;
         byType[Type::EXIT] = &cGame::handleExitScreen;
         byType[Type::SPLASH] = &cGame::handleSplashScreen;
+        byType[Type::FIGURE_CHOICE] = &cGame::handleFigureChoiceScreen;
     }
 };
 HandlerTable g_handlerTable;

@@ -168,6 +168,9 @@ struct cGameStatics {
     TNLibPlayer* s_softKeyRightIcon;   // sprite slot 19, mirrored
 
     // ---- menu background and label box (MenuFrame.cpp) ------------------------------
+
+    // ---- figure choice (FigureChoice.cpp) ---------------------------------------------
+    // The highlighted figure is kept in s_figureChoice (game state section).
 };
 extern cGameStatics cGame_statics;
 
@@ -828,6 +831,25 @@ public:
     // the screen draws nothing and leaves the clip; otherwise the clip ends
     // as the whole screen. A tile frame measuring 0 counts as 1 pixel.
     static void drawLabelBox(Object* entity, int32_t cx, int32_t cy, int32_t width, int32_t height);
+
+    // ---- figure choice (FigureChoice.cpp) ---------------------------------------------
+    //
+    // ScreenType::FIGURE_CHOICE: the player picks one of four figures that
+    // the scene below shows; the highlighted figure f is presented by
+    // cinematic FIGURE_CINEMATIC + f. Keys LEFT / RIGHT move, a tap on a
+    // figure's zones highlights it, FIRE or a release on its upper zone
+    // confirms. The answer is left in s_lastMenu (list 71): 0 to 3 a figure,
+    // -1 cancelled (right soft key), -2 left (left soft key); SCREEN_CLOSED
+    // is raised once it is there.
+    static constexpr int32_t FIGURE_COUNT = 4;
+    static constexpr int32_t FIGURE_CINEMATIC = 13;
+    static void handleFigureChoiceScreen(int32_t msg);
+
+    // What the screen needs of the journey; the journey sets them. Unset, a
+    // call is skipped (logged once). startCinematic: plays cinematic n of
+    // the location; setScriptFlag: sets or clears ScriptFlag bit n.
+    static inline void (*s_startCinematicHook)(int32_t n) = nullptr;
+    static inline void (*s_setScriptFlagHook)(int32_t bit, bool on) = nullptr;
 
     // ---- journey results (Results.cpp) ---------------------------------------------
     //

@@ -3,6 +3,7 @@
 // fresh probe it survives a collection, and once cleared the probe dies.
 //
 // Adding a slot is one line in kAudited.
+#include "game/journey/CinematicShow.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
@@ -44,6 +45,7 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("cGame.s_backgroundElements", Sky_statics.s_backgroundElements),
     TV_AUDIT_STATIC("cGame.s_sceneActors", SceneActors_statics.s_sceneActors),
     TV_AUDIT_STATIC("cGame.s_sceneActorPlayers", SceneActors_statics.s_sceneActorPlayers),
+    TV_AUDIT_STATIC("cGame.s_showOrder", CinematicShow_statics.s_showOrder),
 };
 
 class JourneyReferenceAuditTest : public RuntimeFixture {};
