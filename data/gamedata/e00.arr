@@ -19,8 +19,9 @@ list [
   # 8 levels: base levels 1 to 15, then the bonus levels
   shorts [2090 2091 2092 2093 2094 2095 2096 2097 2098 2099 2100 2101 2102 2103 2104
           2105 2106 2107 2108]
-  # 9 to 70: empty until their screens come
-  shorts []
+  # 9 the demo conversation's answers: wade, pay the ferryman, wait, the mill road
+  shorts [5902 5903 5904 5905]
+  # 10 to 70: empty until their screens come
   shorts []
   shorts []
   shorts []

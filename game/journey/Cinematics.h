@@ -31,7 +31,6 @@ struct CinematicsStatics {
     int32_t s_letterboxTime;         // the bars: 1 and up sliding in, negative sliding out
     int32_t s_flashTime;             // ms
     int32_t s_flashValue;
-    int32_t s_scriptFlags;           // ScriptFlag bits: what screens and cinematics report to scripts
 };
 extern CinematicsStatics Cinematics_statics;
 
@@ -42,20 +41,6 @@ struct CinematicFlag {
     static constexpr int32_t LETTERBOX = 8;
 };
 
-// Bit numbers of s_scriptFlags.
-struct ScriptFlag {
-    static constexpr int32_t CINEMATIC_ENDED = 0;
-    static constexpr int32_t SCREEN_CLOSED = 1;
-    static constexpr int32_t GAME_LOADED = 3;
-    static constexpr int32_t KEY_RELEASED = 4;
-    static constexpr int32_t LEFT = 5;
-    static constexpr int32_t ACTION = 6;
-    static constexpr int32_t RIGHT = 7;
-    static constexpr int32_t ENTITY_ARRIVED = 8;
-    static constexpr int32_t FLASH_ENDED = 10;
-    static constexpr int32_t SCRIPT_ENDED = 11;
-    static constexpr int32_t HALT = 12;
-};
 
 struct CinematicCmd {
     static constexpr int32_t CAMERA_TO = 11;
@@ -127,5 +112,5 @@ public:
     static inline int32_t& s_letterboxTime = Cinematics_statics.s_letterboxTime;
     static inline int32_t& s_flashTime = Cinematics_statics.s_flashTime;
     static inline int32_t& s_flashValue = Cinematics_statics.s_flashValue;
-    static inline int32_t& s_scriptFlags = Cinematics_statics.s_scriptFlags;
+    static inline int32_t& s_scriptFlags = cGame::s_scriptFlags;
 };

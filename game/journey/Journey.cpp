@@ -1,9 +1,15 @@
 #include "game/journey/Journey.h"
 
+#include "game/journey/AmbientPaths.h"
 #include "game/journey/CinematicShow.h"
 #include "game/journey/Cinematics.h"
+#include "game/journey/Conversation.h"
+#include "game/journey/Items.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
+#include "game/journey/SceneActors.h"
+#include "game/journey/ScriptMachine.h"
+#include "game/journey/Sky.h"
 #include "game/journey/cObject.h"
 
 namespace {
@@ -27,11 +33,9 @@ void raiseScriptFlag(int32_t bit) {
     if (bit >= 0 && bit < 32) Cinematics::s_scriptFlags |= int32_t(1u << bit);
 }
 
-void setScriptFlag(int32_t bit, bool on) {
-    if (bit < 0 || bit >= 32) return;
-    if (on) Cinematics::s_scriptFlags |= int32_t(1u << bit);
-    else Cinematics::s_scriptFlags &= ~int32_t(1u << bit);
-}
+// The script start of the entities and the random events, which do not use
+// the new context's index.
+void startScript(int32_t script, int32_t param) { ScriptMachine::startScript(script, param); }
 
 }  // namespace
 
@@ -48,5 +52,12 @@ void registerJourney() {
     Cinematics::s_slidePanelHook = &Panels::slidePanel;
     cGame::setScreenHandler(cGame::ScreenType::CINEMATIC_SHOW, &CinematicShow::handleCinematicShow);
     cGame::s_startCinematicHook = &Cinematics::startCinematic;
-    cGame::s_setScriptFlagHook = &setScriptFlag;
+    cGame::s_addSceneEntryHook = &SceneActors::addSceneEntry;
+    Sky::joinClassInitialiser();
+    cObject::s_startScriptHook = &startScript;
+    cGame::s_resetScriptContextsHook = &ScriptMachine::resetScriptContexts;
+    Items::s_hasLeftRegionHook = &AmbientPaths::hasLeftRegion;
+    cGame::setScreenHandler(cGame::ScreenType::CONVERSATION, &Conversation::handleConversation);
+    cObject::s_clearConversationHook = &Conversation::clearConversation;
+    ScriptMachine::s_scrollBackgroundHook = &Sky::scrollBackgroundLayers;
 }

@@ -43,6 +43,7 @@ public:
     static constexpr int32_t BACKDROP_FRAME = 9;    // the view's backdrop, of the interface sprite
     static constexpr int32_t GROUND_FRAME = 293;    // the ground strip tile, of the interface sprite
     static constexpr int32_t FIRST_ELEMENT_FRAME = 122;  // of the common sprite, 3 per scenery
+    static constexpr int32_t NO_WEATHER = -1;  // s_pendingWeather: nothing pending
 
     // The steady row of the current night and weather, at once: colours and,
     // with a scene tint, the palettes of the scene sprite and slot 20.
@@ -64,6 +65,15 @@ public:
     static void layoutBackgroundElements();
     // Pixels (8.8) the view moves for d distance units (8.8).
     static int32_t distanceToPixels(int32_t d);
+    // Drops the images cached for palette 0 of the scene sprite and of slot
+    // 20, so they are rebuilt in the palettes of the new time of day.
+    static void dropTintedImages();
+
+    // Start values: no pending weather. Start-up clears the statics and then
+    // runs cGame's class initialiser; joinClassInitialiser makes that step
+    // set these too (registerJourney calls it; calling it again is harmless).
+    static void clinit();
+    static void joinClassInitialiser();
 
     static inline int32_t& s_skyPhase = Sky_statics.s_skyPhase;
     static inline int32_t& s_prevSkyPhase = Sky_statics.s_prevSkyPhase;

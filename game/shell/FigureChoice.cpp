@@ -29,7 +29,6 @@ constexpr int32_t kAllItems = 0xFFFF;
 constexpr int32_t kCentred = 3;
 constexpr int32_t kOkAnim = 149;
 constexpr int32_t kBackAnim = 120;
-constexpr int32_t kScreenClosed = 1;  // script flag bit
 constexpr int32_t kLookWord = 13;     // game-state word 13 + figure
 constexpr int32_t kListSound = 17;
 constexpr int32_t kEffectsChannel = 1;
@@ -48,7 +47,6 @@ constexpr Rect kFigureZones[] = {{60, 202, 106, 136}, {200, 224, 116, 110}, {347
 constexpr Rect kUpperZones[] = {{53, 67, 135, 63}, {196, 154, 130, 65}, {330, 95, 133, 72}, {465, 51, 134, 70}};
 
 bool g_noCinematicsLogged = false;
-bool g_noScriptFlagsLogged = false;
 
 int32_t& word(int32_t slot, int32_t w) { return cGame::screenWord(slot, w); }
 
@@ -60,13 +58,7 @@ void startCinematic(int32_t n) {
     }
 }
 
-void setScreenClosed(bool on) {
-    if (cGame::s_setScriptFlagHook != nullptr) cGame::s_setScriptFlagHook(kScreenClosed, on);
-    else if (!g_noScriptFlagsLogged) {
-        g_noScriptFlagsLogged = true;
-        DebugPrintf("cGame.handleFigureChoiceScreen: no script flags; the closing is not reported");
-    }
-}
+void setScreenClosed(bool on) { cGame::setScriptFlag(ScriptFlag::SCREEN_CLOSED, on); }
 
 int32_t listLength(int32_t list) {
     ShortArray* items = cGame::menuList(list);

@@ -47,6 +47,9 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               , &cGameStatics::s_softKeyLeftIcon, &cGameStatics::s_softKeyRightIcon
               // menu background and label box
               // figure choice
+              // message box
+              // message menu
+              // touch keyboard
 );
 
 namespace {

@@ -15,3 +15,5 @@ int32_t Pomarq::drawNewBadge(javax_microedition_lcdui_Graphics* g, javax_microed
     if (shown && g != nullptr && badge != nullptr) g->drawImage(badge, x, y, anchor);
     return 1;
 }
+
+int32_t Pomarq::countNewEntries() { return s_countNewEntriesHook != nullptr ? s_countNewEntriesHook() : 0; }

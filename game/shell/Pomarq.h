@@ -28,6 +28,9 @@ public:
     // 0 for none; 0 while no hit test is set.
     static int32_t hitTest(int32_t x, int32_t y);
     static inline int32_t (*s_hitTestHook)(int32_t x, int32_t y) = nullptr;
+    // Entries marked new; 0 while the promotion module has set no count.
+    static int32_t countNewEntries();
+    static inline int32_t (*s_countNewEntriesHook)() = nullptr;
     // While the promotion module is available and was not visited: draws the
     // badge in the visible half of each 1600 ms of the frame clock (800 ms
     // shown, 800 ms hidden) and answers 1; else draws nothing and answers 0.

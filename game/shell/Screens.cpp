@@ -26,6 +26,8 @@ struct HandlerTable {
         byType[Type::EXIT] = &cGame::handleExitScreen;
         byType[Type::SPLASH] = &cGame::handleSplashScreen;
         byType[Type::FIGURE_CHOICE] = &cGame::handleFigureChoiceScreen;
+        byType[Type::MESSAGE_BOX] = &cGame::handleMessageBoxScreen;
+        byType[Type::MESSAGE_MENU] = &cGame::handleMessageMenuScreen;
     }
 };
 HandlerTable g_handlerTable;
@@ -472,10 +474,20 @@ void cGame::openMessageBox(int32_t textId, int32_t style) {
 }
 
 void cGame::openMessageMenu(int32_t textId, int32_t listId) {
+    recordNoAnswer(listId);
     const int32_t slot = allocScreen(ScreenType::MESSAGE_MENU);
+    if (slot == -1) {
+        DebugPrintf("cGame.openMessageMenu: no screen slot for question %d; answered no", int(textId));
+        return;
+    }
     postMessage(MessageCode::PUSH, slot, 0);
-    if (slot == -1) return;
     setScreenField(slot, Screen::widget, textId);
     setScreenField(slot, Screen::widget2, listId);
     resetTouchZones();
+}
+
+void cGame::setScriptFlag(int32_t bit, bool set) {
+    if (bit < 0 || bit >= 32) return;
+    if (set) s_scriptFlags |= int32_t(1u << bit);
+    else s_scriptFlags &= ~int32_t(1u << bit);
 }

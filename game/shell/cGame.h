@@ -171,8 +171,33 @@ struct cGameStatics {
 
     // ---- figure choice (FigureChoice.cpp) ---------------------------------------------
     // The highlighted figure is kept in s_figureChoice (game state section).
+
+    // ---- script event flags ------------------------------------------------------------
+    int32_t s_scriptFlags;             // ScriptFlag bits: what screens and cinematics report to scripts
+    // ---- message box (MessageBox.cpp) ------------------------------------------------
+    int32_t s_messageBoxScroll;        // rolling style: pixels the text has rolled up
+    int32_t s_collectionState;         // the journal's collection page; a closing box clears it
+
+    // ---- message menu (MessageMenu.cpp) ----------------------------------------------
+    // ---- touch keyboard (TouchKeyboard.cpp) ------------------------------------------
+    // Uses s_keyboardChars; no statics of its own.
 };
 extern cGameStatics cGame_statics;
+
+// Bit numbers of s_scriptFlags.
+struct ScriptFlag {
+    static constexpr int32_t CINEMATIC_ENDED = 0;
+    static constexpr int32_t SCREEN_CLOSED = 1;
+    static constexpr int32_t GAME_LOADED = 3;
+    static constexpr int32_t KEY_RELEASED = 4;
+    static constexpr int32_t LEFT = 5;
+    static constexpr int32_t ACTION = 6;
+    static constexpr int32_t RIGHT = 7;
+    static constexpr int32_t ENTITY_ARRIVED = 8;
+    static constexpr int32_t FLASH_ENDED = 10;
+    static constexpr int32_t SCRIPT_ENDED = 11;
+    static constexpr int32_t HALT = 12;
+};
 
 class cGame : public javax_microedition_lcdui_Canvas, public java_lang_Runnable, public cGameEngine {
 public:
@@ -845,11 +870,52 @@ public:
     static constexpr int32_t FIGURE_CINEMATIC = 13;
     static void handleFigureChoiceScreen(int32_t msg);
 
-    // What the screen needs of the journey; the journey sets them. Unset, a
-    // call is skipped (logged once). startCinematic: plays cinematic n of
-    // the location; setScriptFlag: sets or clears ScriptFlag bit n.
+    // What the screen needs of the journey: plays cinematic n of the
+    // location; the journey sets it. Unset, a call is skipped (logged once).
     static inline void (*s_startCinematicHook)(int32_t n) = nullptr;
-    static inline void (*s_setScriptFlagHook)(int32_t bit, bool on) = nullptr;
+
+    // ---- script event flags ------------------------------------------------------------
+    // Screens, the cinematic player and the game screen report to scripts
+    // through these bits (ScriptFlag); scripts consume them.
+    static inline int32_t& s_scriptFlags = cGame_statics.s_scriptFlags;
+    // Sets or clears ScriptFlag bit (0 to 31; any other does nothing).
+    static void setScriptFlag(int32_t bit, bool set);
+    // ---- message box (MessageBox.cpp) ------------------------------------------------
+    //
+    // One text over the screen that opened it (openMessageBox), closed only
+    // by confirming its last page: style 0 a framed 320 x 120 box, style 1
+    // the text rolling up between black bands over a grey veil, with an
+    // icon (HUD player 38, made here when missing) below its end.
+    static void handleMessageBoxScreen(int32_t msg);
+
+    static inline int32_t& s_messageBoxScroll = cGame_statics.s_messageBoxScroll;
+    static inline int32_t& s_collectionState = cGame_statics.s_collectionState;
+
+    // ---- message menu (MessageMenu.cpp) ----------------------------------------------
+    //
+    // The yes/no question (openMessageMenu): a text and a list on the menu
+    // panel, no cancel; it closes only with a confirmed answer, which its
+    // freed menu leaves in s_lastMenu.
+    static void handleMessageMenuScreen(int32_t msg);
+    // s_lastMenu as a question over the list answered "no": the yes/no
+    // list's position 1, nothing selected for any other list. Set before a
+    // question is asked, so a question that cannot open answers no and an
+    // older answer is never read as this one's.
+    static void recordNoAnswer(int32_t listId);
+    static constexpr int32_t YES_NO_LIST = 3;
+    // ---- touch keyboard (TouchKeyboard.cpp) ------------------------------------------
+    //
+    // The letters of s_keyboardChars as a grid of ceil(n / 4) keys a line,
+    // 55 px apart from (UIINGAME::s_keyboardX, y0); a key's sensitive area
+    // is the open 55 x 55 square about its centre.
+    static constexpr int32_t KEY_PITCH = 55;
+    static constexpr int32_t KEY_FRAME = 372;          // interface sprite; 373 pressed
+    static constexpr int32_t KEY_FRAME_PRESSED = 373;
+    // The grid, the key under the pointer (down, else released) pressed.
+    // Loads the interface sprite at once when its slot is empty.
+    static void paintTouchKeyboard(int32_t y0);
+    // The letter released on, only while a release is recorded; -1 otherwise.
+    static int32_t getKeyboardKeyAtPointer(int32_t y0);
 
     // ---- journey results (Results.cpp) ---------------------------------------------
     //

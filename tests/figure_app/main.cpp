@@ -101,11 +101,13 @@ void handleYardScreen(int32_t msg) {
 }
 
 javax_microedition_midlet_MIDlet* makeMidlet() {
-    registerJourney();
     G::setScreenHandler(G::ScreenType::SPLASH, &handleYardScreen);
     return newObject<TvaleQLMR>();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return runHostProgram(argc, argv, makeMidlet); }
+int main(int argc, char** argv) {
+    registerJourney();
+    return runHostProgram(argc, argv, makeMidlet);
+}

@@ -96,11 +96,13 @@ void handleSceneScreen(int32_t msg) {
 }
 
 javax_microedition_midlet_MIDlet* makeMidlet() {
-    registerJourney();
     G::setScreenHandler(G::ScreenType::SPLASH, &handleSceneScreen);
     return newObject<TvaleQLMR>();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return runHostProgram(argc, argv, makeMidlet); }
+int main(int argc, char** argv) {
+    registerJourney();
+    return runHostProgram(argc, argv, makeMidlet);
+}

@@ -19,6 +19,7 @@
 #include "tools/databuild/DeviceRootBuilder.h"
 #include "tools/databuild/PackWriter.h"
 #include "tools/databuild/SceneSource.h"
+#include "tools/databuild/ScriptSource.h"
 #include "tools/databuild/SoundPack.h"
 #include "tools/databuild/TextPackWriter.h"
 #include "tools/databuild/TileMapSource.h"
@@ -191,6 +192,16 @@ TEST_F(DataTool, PrintsASceneInTheFormOfItsSource) {
     EXPECT_EQ(printed.out.rfind("camera 1 0 0 size 640 480\n", 0), 0u);  // the camera first
 }
 
+// The scripts as the game reads them: the same text as the source set prints,
+// and assembled again the same three entries.
+TEST_F(DataTool, PrintsTheDemoScriptsInTheirSourceForm) {
+    const Outcome printed = run(onRoot("scripts 5"));
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    const ScriptSet demo = readScriptSource("scripts/scripts.txt", kProjectData);
+    EXPECT_EQ(printed.out, printScripts(demo));
+    EXPECT_EQ(scriptPackEntries(assembleScripts(printed.out, "printed", kProjectData)), scriptPackEntries(demo)) << printed.out;
+}
+
 TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
     struct Case {
         std::string arguments;
@@ -206,6 +217,7 @@ TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
         {onRoot("cinematic 3 42"), 1, "entry 42 holds no cinematics"},
         {onRoot("cinematic 3 46"), 1, "entry 46: offset 4: the stream ends inside a track header"},
         {onRoot("scene 3 99"), 1, "pack \"3\" has no entry 99"},
+        {onRoot("scripts 3"), 1, "entry 5 is not an array of bytes"},
         {onRoot("tilemap 3 32766"), 2, "a tile layer takes entries 32766 to 32768"},
         {onRoot("array 31 x"), 2, "\"x\" is not an entry number"},
         {onRoot("array 31"), 2, "wrong arguments"},

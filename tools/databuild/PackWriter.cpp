@@ -10,6 +10,7 @@
 #include "tools/databuild/LittleEndianWriter.h"
 #include "tools/databuild/ModuleMapSource.h"
 #include "tools/databuild/SceneSource.h"
+#include "tools/databuild/ScriptSource.h"
 #include "tools/databuild/SourceText.h"
 #include "tools/databuild/SpriteArt.h"
 #include "tools/databuild/SpriteSource.h"
@@ -34,9 +35,11 @@ std::string upperAscii(std::string s) {
 
 // Kinds of the fonts and locations packs: "fonts" fills four entries (the
 // character map and the three fonts), "tilelayer" three (header, map, second
-// map), "tileprops", "modulemap" and "cinematic" one.
+// map), "tileprops", "modulemap" and "cinematic" one; "scripts" (game data)
+// three: the instruction lengths and the two script lists.
 bool isLocationOrFontKind(std::string_view kind) {
-    return kind == "fonts" || kind == "tilelayer" || kind == "tileprops" || kind == "modulemap" || kind == "cinematic";
+    return kind == "fonts" || kind == "tilelayer" || kind == "tileprops" || kind == "modulemap" || kind == "cinematic" ||
+           kind == "scripts";
 }
 
 std::vector<std::vector<uint8_t>> locationOrFontPayloads(std::string_view kind, const std::string& path, const fs::path& dataDir) {
@@ -44,6 +47,7 @@ std::vector<std::vector<uint8_t>> locationOrFontPayloads(std::string_view kind, 
     if (kind == "tilelayer") return readTileLayer(path, dataDir);
     if (kind == "tileprops") return {tilePropertyEntry(readTileSet(path, dataDir))};
     if (kind == "cinematic") return {readCinematicSource(path, dataDir)};
+    if (kind == "scripts") return scriptPackEntries(readScriptSource(path, dataDir));
     return {readModuleMap(path, dataDir)};
 }
 
@@ -162,7 +166,7 @@ std::vector<PackPart> readPackSource(const std::string& relative, const PackSour
             options = 3;
         } else if (kind != "empty" && kind != "cosine") {
             throwAt(file, line.number, "unknown kind \"" + std::string(kind) +
-                                           "\" (empty, file, array, text, sprite, svg-png, cosine, fonts, modulemap, tilelayer, tileprops, cinematic or scene)");
+                                           "\" (empty, file, array, text, sprite, svg-png, cosine, fonts, modulemap, tilelayer, tileprops, cinematic, scene or scripts)");
         }
         for (size_t i = options; i < words.size(); ++i) {
             if (entry.empty) throwAt(file, line.number, "an empty entry takes no options");

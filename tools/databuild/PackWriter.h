@@ -18,6 +18,8 @@
 //   <n> tileprops <path> [type <t>] [packed] a tile set's properties
 //   <n> modulemap <path> [type <t>] [packed] a module-mapping set (ModuleMapSource.h)
 //   <n> scene <path>   [type <t>] [packed]   entity records of scene n / 2, n even (SceneSource.h)
+//   <n> scripts <path> [type <t>] [packed]   entries n to n + 2: the instruction lengths
+//                                            and the two script lists (ScriptSource.h)
 //   <n>-<m> empty                        entries n to m, empty
 // Paths are relative to the data folder. The type is 0 to 126 for a stored
 // entry and 0 to 128 for a packed one (0 by default); a line that fills

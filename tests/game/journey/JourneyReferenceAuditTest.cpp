@@ -4,10 +4,13 @@
 //
 // Adding a slot is one line in kAudited.
 #include "game/journey/CinematicShow.h"
+#include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
+#include "game/journey/Conversation.h"
 #include "game/journey/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/SceneActors.h"
+#include "game/journey/ScriptMachine.h"
 #include "game/journey/Sky.h"
 #include "game/journey/cObject.h"
 #include "tests/runtime/RuntimeFixture.h"
@@ -46,6 +49,13 @@ const reference_audit::Slot kAudited[] = {
     TV_AUDIT_STATIC("cGame.s_sceneActors", SceneActors_statics.s_sceneActors),
     TV_AUDIT_STATIC("cGame.s_sceneActorPlayers", SceneActors_statics.s_sceneActorPlayers),
     TV_AUDIT_STATIC("cGame.s_showOrder", CinematicShow_statics.s_showOrder),
+    TV_AUDIT_STATIC("cGame.s_scriptContexts", ScriptMachine_statics.s_scriptContexts),
+    TV_AUDIT_STATIC("cGame.s_scriptTags", ScriptMachine_statics.s_scriptTags),
+    TV_AUDIT_STATIC("cGame.s_ambientPathsUsed", AmbientPaths_statics.s_ambientPathsUsed),
+    TV_AUDIT_STATIC("cGame.s_portraitPlayer", Conversation_statics.s_portraitPlayer),
+    TV_AUDIT_STATIC("cGame.s_textEntry", Conversation_statics.s_textEntry),
+    TV_AUDIT_STATIC("cGame.s_textEntryString", Conversation_statics.s_textEntryString),
+    TV_AUDIT_STATIC("cGame.s_richTextIcons", Conversation_statics.s_richTextIcons),
 };
 
 class JourneyReferenceAuditTest : public RuntimeFixture {};

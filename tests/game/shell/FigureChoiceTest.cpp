@@ -40,20 +40,20 @@ protected:
         cGame::createSoftKeyPlayers();
         cGame::s_figureChoice = 0;
         s_cinematics.clear();
-        s_flags = 0;
+        cGame::s_scriptFlags = 0;
         s_answerAtClose = -99;
         cGame::s_startCinematicHook = [](int32_t n) { s_cinematics.push_back(n); };
-        // The answer a script would read when SCREEN_CLOSED rises.
-        cGame::s_setScriptFlagHook = [](int32_t bit, bool on) {
-            if (on && bit == kScreenClosedBit && (s_flags & (1 << bit)) == 0) s_answerAtClose = lastAnswer();
-            if (on) s_flags |= 1 << bit;
-            else s_flags &= ~(1 << bit);
-        };
         openStack(1, Type::GAME);
+        // The answer a script would read: the game screen below runs the
+        // scripts in its update, after the screens above it.
+        s_onMessage = [](int32_t msg) {
+            if (cGame::messageWord(msg, Message::code) == MessageCode::UPDATE && s_answerAtClose == -99 &&
+                (cGame::s_scriptFlags & (1 << kScreenClosedBit)) != 0)
+                s_answerAtClose = lastAnswer();
+        };
     }
     void TearDown() override {
         cGame::s_startCinematicHook = nullptr;
-        cGame::s_setScriptFlagHook = nullptr;
         cGame::s_menuItems = nullptr;
         cGame::s_gameState = nullptr;
         ShellFixture::TearDown();
@@ -115,7 +115,6 @@ protected:
     }
 
     static inline std::vector<int32_t> s_cinematics;
-    static inline int32_t s_flags = 0;
     static inline int32_t s_answerAtClose = -99;
 };
 
@@ -123,13 +122,13 @@ protected:
 // soft keys and adds the eight highlighting and four confirming zones.
 TEST_F(FigureChoiceTest, OpensOnTheRememberedFigure) {
     cGame::s_figureChoice = 2;
-    s_flags = 1 << kScreenClosedBit;
+    cGame::s_scriptFlags = 1 << kScreenClosedBit;
     open();
     ASSERT_NE(choice(), nullptr);
     EXPECT_EQ(choice()[W::selected], 2);
     EXPECT_EQ(choice()[W::list], 71);
     EXPECT_EQ(s_cinematics, std::vector<int32_t>{15});
-    EXPECT_EQ(s_flags, 0);
+    EXPECT_EQ(cGame::s_scriptFlags, 0);
     EXPECT_EQ(cGame::s_softKeyLeft, cGame::SOFT_KEY_ICON);
     EXPECT_EQ(cGame::s_softKeyRight, cGame::SOFT_KEY_ICON);
     EXPECT_EQ(cGame::s_zoneCountA, 8);
@@ -224,7 +223,7 @@ TEST_P(FigureChoiceCloseTest, LeavesTheAnswerForTheScript) {
     EXPECT_FALSE(isOpen());
     EXPECT_EQ(lastAnswer(), c.answer);
     EXPECT_EQ(s_answerAtClose, c.answer);
-    EXPECT_NE(s_flags & (1 << kScreenClosedBit), 0);
+    EXPECT_NE(cGame::s_scriptFlags & (1 << kScreenClosedBit), 0);
     EXPECT_EQ(usedMenus(), 0);
     const int32_t remembered = c.answer >= 0 ? c.answer : 0;
     EXPECT_EQ(cGame::s_figureChoice, remembered);
@@ -273,7 +272,7 @@ TEST_F(FigureChoiceTest, WithoutAFreeMenuClosesAsCancelled) {
     for (int n = 0; n < 5; ++n) canvasFrame();
     EXPECT_FALSE(isOpen());
     EXPECT_EQ(lastAnswer(), -1);
-    EXPECT_NE(s_flags & (1 << kScreenClosedBit), 0);
+    EXPECT_NE(cGame::s_scriptFlags & (1 << kScreenClosedBit), 0);
     for (int32_t s = 0; s < cGame::MENU_SLOTS; ++s) EXPECT_EQ(cGame::menuRecord(s)[W::selected], s);
 }
 

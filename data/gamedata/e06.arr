@@ -1,2 +1,0 @@
-# Game data entry 6: scripts, first part (a short array each); placeholder.
-list []

@@ -1,2 +1,0 @@
-# Game data entry 7: scripts, second part; placeholder.
-list []
