@@ -60,4 +60,6 @@ void registerJourney() {
     cGame::setScreenHandler(cGame::ScreenType::CONVERSATION, &Conversation::handleConversation);
     cObject::s_clearConversationHook = &Conversation::clearConversation;
     ScriptMachine::s_scrollBackgroundHook = &Sky::scrollBackgroundLayers;
+    cGame::s_startScriptHook = &startScript;
+    cGame::s_sceneTintHook = [](int32_t slot) { cObject::s_sceneTint = slot; };
 }

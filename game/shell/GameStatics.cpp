@@ -50,6 +50,9 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               // message box
               // message menu
               // touch keyboard
+              // minigame menu
+              // paged text viewer
+              // hidden key sequences
 );
 
 namespace {

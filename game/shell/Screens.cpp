@@ -28,6 +28,8 @@ struct HandlerTable {
         byType[Type::FIGURE_CHOICE] = &cGame::handleFigureChoiceScreen;
         byType[Type::MESSAGE_BOX] = &cGame::handleMessageBoxScreen;
         byType[Type::MESSAGE_MENU] = &cGame::handleMessageMenuScreen;
+        byType[Type::MINIGAME_MENU] = &cGame::handleMinigameMenuScreen;
+        byType[Type::PAGED_TEXT] = &cGame::handlePagedTextScreen;
     }
 };
 HandlerTable g_handlerTable;
