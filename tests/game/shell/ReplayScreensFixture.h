@@ -85,6 +85,7 @@ protected:
         cGame::s_minigameMenuSavedWord = 0;
         cGame::s_minigameFromMenu = false;
         cGame::s_currentMsg = -1;
+        cGame::s_zoneId = 0;
     }
 
     static ShortArray* shorts(const std::vector<int16_t>& values) {
@@ -99,7 +100,8 @@ protected:
         frame();
         for (int32_t k = 0; k < cGame::KEY_COUNT; ++k) cGame::s_keys->data()[k] = 0;
     }
-    // One frame in which the pen is released at (x, y) after the zone pass.
+    // One frame in which the pen is released at (x, y), with the zone pass
+    // before it; what the pass delivered lasts for that frame.
     static void frameWithRelease(int32_t x, int32_t y) {
         cGame::s_pointerReleased = true;
         cGame::s_releaseX = x;
@@ -107,6 +109,7 @@ protected:
         cGame::updateTouchZones();
         frame();
         cGame::clearPointerRelease();
+        cGame::s_zoneId = 0;
     }
 
     // Opens a screen of the type as the only one and runs it until it
