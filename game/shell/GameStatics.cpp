@@ -214,6 +214,10 @@ void cGame::clinit() {
 
     s_zoneHitA = -1;
     s_zoneHitB = -1;
+
+    s_minigameMenuChoiceList = -1;
+    s_minigameMenuText = -1;
+    s_pagedTextPageCount = PAGED_TEXT_PAGES;
     s_inputBlock.store(-1);
     s_typedChar = -1;
 

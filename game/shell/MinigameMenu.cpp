@@ -179,12 +179,13 @@ void showPlayedLevels(int32_t menu, int32_t n) {
     if (m == nullptr) return;
     const int32_t base = tableValue(G::s_minigameBasePlayed, n);
     const int32_t extra = tableValue(G::s_minigameExtraPlayed, n);
+    // Bit b of a 16-bit table value.
+    auto bit = [](int32_t value, int32_t b) { return b >= 0 && b < 16 && ((value >> b) & 1) != 0; };
     int32_t first = -1;
     for (int32_t j = 0; j < listLength(menu); ++j) {
         const int32_t item = itemAt(menu, j);
-        const bool played = item >= kFirstBaseLevel && item <= kLastBaseLevel
-                                ? j < 16 && ((base >> j) & 1) != 0
-                                : j >= kExtraPosition && j - kExtraPosition < 16 && ((extra >> (j - kExtraPosition)) & 1) != 0;
+        const bool played =
+            item >= kFirstBaseLevel && item <= kLastBaseLevel ? bit(base, j) : bit(extra, j - kExtraPosition);
         setShown(menu, j, played);
         if (played && first < 0) first = j;
     }

@@ -99,8 +99,8 @@ void paintScreen(int32_t msg, int32_t slot) {
                           ->concat(getStringConstant(kPoolSeparator))
                           ->concat(String::valueOf(G::s_pagedTextPageCount));
     ObjectArray* fonts = G::s_fonts;
-    if (auto* font = fonts != nullptr && fonts->m_length > kFont ? static_cast<ASprite*>(fonts->data()[kFont]) : nullptr)
-        font->drawString(g, counter, nullptr, width / 2, UIGAME::s_pageCounterY, kCounterAnchor, true);
+    auto* font = fonts != nullptr && fonts->m_length > kFont ? static_cast<ASprite*>(fonts->data()[kFont]) : nullptr;
+    if (font != nullptr) font->drawString(g, counter, nullptr, width / 2, UIGAME::s_pageCounterY, kCounterAnchor, true);
     G::drawSoftKeys(0);
     word(slot, Screen::repaint) = 0;
 }

@@ -29,7 +29,9 @@ protected:
         frameWithKey(Key::FIRE);
         frame();
     }
-    static uint32_t mask(int32_t menu, int32_t bits) { return uint32_t(menuWord(menu, W::itemMask)) & ((1u << bits) - 1); }
+    static uint32_t mask(int32_t menu, int32_t bits) {
+        return uint32_t(menuWord(menu, W::itemMask)) & ((1u << bits) - 1);
+    }
 };
 
 TEST_F(MinigameMenuTest, ListsOfferWhatHasBeenPlayed) {

@@ -99,7 +99,8 @@ TEST_F(PagedTextTest, BothArrowZonesAreOnEveryPage) {
         cGame::resetTouchZones();
         frame();
         ASSERT_EQ(cGame::s_zoneCountB, 2);
-        const int32_t expected[2][5] = {{3, 20, middle - 44, 88, 88}, {4, UIGAME::s_pageArrowX - 44, middle - 44, 88, 88}};
+        const int32_t expected[2][5] = {{3, 20, middle - 44, 88, 88},
+                                        {4, UIGAME::s_pageArrowX - 44, middle - 44, 88, 88}};
         for (int32_t z = 0; z < 2; ++z) {
             const int32_t* zone = static_cast<IntArray*>(cGame::s_touchZonesB->data()[z])->data();
             EXPECT_EQ(zone[cGame::TouchZone::kind], 2);
