@@ -16,8 +16,8 @@ list [
   # 6 the bar of the halted party: route map, objectives, diary, status,
   # collection, make camp, forage (the last two only on the road)
   shorts [9013 9014 9015 9016 9017 9018 9019]
-  # 7 minigames: 2070 + minigame at its number (1 to 4 are not used)
-  shorts [2070 2071 2072 2073 2074 2075 2076 2077 2078 2079]
+  # 7 minigames, 2070 + minigame: those with a screen (0 and 5 to 9)
+  shorts [2070 2075 2076 2077 2078 2079]
   # 8 levels: base levels 1 to 15, then the bonus levels
   shorts [2090 2091 2092 2093 2094 2095 2096 2097 2098 2099 2100 2101 2102 2103 2104
           2105 2106 2107 2108]

@@ -508,6 +508,7 @@ void update(int32_t msg, int32_t slot) {
             return;
         }
         GSc::updateMainScreenMenu(msg);
+        G::checkCheatCodes(msg);
         G::screenWord(slot, Screen::repaint) = G::REPAINT_ALL;
     }
     G::clearPointerRelease();

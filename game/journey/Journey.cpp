@@ -62,4 +62,6 @@ void registerJourney() {
     cObject::s_clearConversationHook = &Conversation::clearConversation;
     ScriptMachine::s_scrollBackgroundHook = &Sky::scrollBackgroundLayers;
     cGame::setScreenHandler(cGame::ScreenType::GAME, &GameScreen::handleGameScreen);
+    cGame::s_startScriptHook = &startScript;
+    cGame::s_sceneTintHook = [](int32_t slot) { cObject::s_sceneTint = slot; };
 }

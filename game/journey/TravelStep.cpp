@@ -270,7 +270,7 @@ void TravelStep::applyTravelConsumption() {
     if (pace != 0) {
         int64_t s = speed + int64_t(kBonusSpeed) * word(GS::SPEED_BONUS);
         if (word(kSpeedEffect) > 0) s += word(GS::SPEED_EFFECT_SIGN) == 0 ? kBonusSpeed : -kEffectSlowdown;
-        speed = s_fixedTravelSpeed ? FIXED_SPEED : saturate(s);
+        speed = cGame::s_fixedTravelSpeed ? cGame::FIXED_TRAVEL_SPEED : saturate(s);
     }
     const int32_t d = perFrame(speed);
     if (d <= 0) return;

@@ -15,7 +15,6 @@
 
 struct TravelStepStatics {
     int32_t s_eventTimer;       // ms until the next random-event try
-    bool s_fixedTravelSpeed;    // the hidden key sequence's fixed speed
     int32_t s_lastEndScript;    // end script the previous check started; 0 none
     bool s_endRestartLogged;    // its restart was logged
 };
@@ -23,7 +22,6 @@ extern TravelStepStatics TravelStep_statics;
 
 class TravelStep {
 public:
-    static constexpr int32_t FIXED_SPEED = 150;
     static constexpr int32_t EVENT_SPACING = 10 << 8;   // 8.8 distance between events and after an entry
     static constexpr int32_t FIRST_EVENT_LOCATION = 3;  // events from here on (or once completed)
     static constexpr int32_t SPEECH_SCENE = 20;
@@ -64,5 +62,4 @@ public:
 
     static inline int32_t& s_eventTimer = TravelStep_statics.s_eventTimer;
     // Set by the hidden key sequence of the game screen; not saved.
-    static inline bool& s_fixedTravelSpeed = TravelStep_statics.s_fixedTravelSpeed;
 };

@@ -57,6 +57,9 @@ TV_STATIC_RUN(ClassId::cGame, cGame_statics,
               // loading screen
               , &cGameStatics::s_loadingPlayer
               // start-up questions
+              // minigame menu
+              // paged text viewer
+              // hidden key sequences
 );
 
 namespace {
@@ -218,6 +221,10 @@ void cGame::clinit() {
 
     s_zoneHitA = -1;
     s_zoneHitB = -1;
+
+    s_minigameMenuChoiceList = -1;
+    s_minigameMenuText = -1;
+    s_pagedTextPageCount = PAGED_TEXT_PAGES;
     s_inputBlock.store(-1);
     s_typedChar = -1;
 

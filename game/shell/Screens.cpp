@@ -35,6 +35,8 @@ struct HandlerTable {
         byType[Type::LOADING] = &cGame::handleLoadingScreen;
         byType[Type::ONLINE_PROMPT] = &cGame::handleOnlinePromptScreen;
         byType[Type::SOUND_PROMPT] = &cGame::handleSoundPromptScreen;
+        byType[Type::MINIGAME_MENU] = &cGame::handleMinigameMenuScreen;
+        byType[Type::PAGED_TEXT] = &cGame::handlePagedTextScreen;
     }
 };
 HandlerTable g_handlerTable;

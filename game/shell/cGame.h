@@ -203,6 +203,25 @@ struct cGameStatics {
     // ---- message menu (MessageMenu.cpp) ----------------------------------------------
     // ---- touch keyboard (TouchKeyboard.cpp) ------------------------------------------
     // Uses s_keyboardChars; no statics of its own.
+
+    // ---- minigame menu (MinigameMenu.cpp) ---------------------------------------------
+    int32_t s_minigameMenuChoiceList;  // menu slot of the start-choice list, -1 none
+    int32_t s_minigameMenuText;        // text-box slot of the description, -1 none
+    int32_t s_minigameMenuSavedWord;   // game-state word a launch overwrote, 0 none
+    int32_t s_minigameMenuSavedLevel;  // its value before the launch
+    int32_t s_minigameMenuSavedChoice; // START_CHOICE before the launch
+    bool s_minigameFromMenu;           // the running minigame was started from the menu
+
+    // ---- paged text viewer (PagedText.cpp) --------------------------------------------
+    int32_t s_pagedTextPage;           // 0 .. s_pagedTextPageCount - 1
+    int32_t s_pagedTextPageCount;
+
+    // ---- hidden key sequences (CheatCodes.cpp) ----------------------------------------
+    int32_t s_keySequenceStep1;        // keys of each sequence matched so far
+    int32_t s_keySequenceStep2;
+    int32_t s_keySequenceStep3;
+    int32_t s_keySequenceStep4;
+    bool s_fixedTravelSpeed;           // the travel step moves at FIXED_TRAVEL_SPEED
 };
 extern cGameStatics cGame_statics;
 
@@ -1019,6 +1038,70 @@ public:
     static void paintTouchKeyboard(int32_t y0);
     // The letter released on, only while a release is recorded; -1 otherwise.
     static int32_t getKeyboardKeyAtPointer(int32_t y0);
+
+    // ---- journey results (Results.cpp) ---------------------------------------------
+    //
+    // The journey's final score and end title into FINAL_SCORE and END_TITLE;
+    // a score that ranks enters the five local results, which are saved.
+    // With the online features accepted the score also waits for submission.
+    static void evaluateResults();
+
+    // ---- minigame menu (MinigameMenu.cpp) ---------------------------------------------
+    //
+    // ScreenType::MINIGAME_MENU: replays the minigames and levels already
+    // played (the bits of s_minigameBasePlayed / s_minigameExtraPlayed).
+    // Screen.subState 0 the minigame list (Screen.widget) with a description,
+    // 1 the level list (Screen.widget2), 2 the start-choice list; confirming
+    // 2 opens the minigame through the loading screen with Screen.arg
+    // MINIGAME_FROM_MENU. The level word and start choice a launch overwrites
+    // are put back by the next CREATE.
+    static constexpr int32_t MINIGAME_COUNT = 10;
+    static constexpr int32_t MINIGAME_FROM_MENU = 24;  // Screen.arg of a minigame the menu started
+    static void handleMinigameMenuScreen(int32_t msg);
+    // Minigame n has a screen of its own (types 25 and 30 to 34).
+    static bool hasMinigameScreen(int32_t n);
+    // Sets the sky's scene tint (a sprite slot); the journey sets it.
+    // Unset, a call is skipped (logged once).
+    static inline void (*s_sceneTintHook)(int32_t slot) = nullptr;
+
+    static inline int32_t& s_minigameMenuChoiceList = cGame_statics.s_minigameMenuChoiceList;
+    static inline int32_t& s_minigameMenuText = cGame_statics.s_minigameMenuText;
+    static inline int32_t& s_minigameMenuSavedWord = cGame_statics.s_minigameMenuSavedWord;
+    static inline int32_t& s_minigameMenuSavedLevel = cGame_statics.s_minigameMenuSavedLevel;
+    static inline int32_t& s_minigameMenuSavedChoice = cGame_statics.s_minigameMenuSavedChoice;
+    static inline bool& s_minigameFromMenu = cGame_statics.s_minigameFromMenu;
+
+    // ---- paged text viewer (PagedText.cpp) --------------------------------------------
+    //
+    // ScreenType::PAGED_TEXT: the guide, texts PAGED_TEXT_FIRST + page, one
+    // page at a time on a parchment screen; LEFT / RIGHT or the arrows' zones
+    // (list B ids 3 and 4) turn the page, the right soft key closes it.
+    static constexpr int32_t PAGED_TEXT_FIRST = 2184;
+    static constexpr int32_t PAGED_TEXT_PAGES = 20;
+    static void handlePagedTextScreen(int32_t msg);
+
+    static inline int32_t& s_pagedTextPage = cGame_statics.s_pagedTextPage;
+    static inline int32_t& s_pagedTextPageCount = cGame_statics.s_pagedTextPageCount;
+
+    // ---- hidden key sequences (CheatCodes.cpp) ----------------------------------------
+    //
+    // Matches the frame's released key (or top-corner tap) against the
+    // sequences of the calling screen: on the game screen 1 (fixed travel
+    // speed on / off) then 2 (days 1, script 71), on the minigame menu 4
+    // (every level of every minigame with a screen played, saved), on any
+    // other screen 3 (the minigame won). msg is the ring entry being handled.
+    static constexpr int32_t FIXED_TRAVEL_SPEED = 150;
+    static void checkCheatCodes(int32_t msg);
+    // What the sequences need of the journey (the minigames' leave is
+    // s_leaveMinigameHook, with the pause menu); set by the journey. Unset,
+    // a call is skipped (logged once).
+    static inline void (*s_startScriptHook)(int32_t script, int32_t param) = nullptr;
+
+    static inline int32_t& s_keySequenceStep1 = cGame_statics.s_keySequenceStep1;
+    static inline int32_t& s_keySequenceStep2 = cGame_statics.s_keySequenceStep2;
+    static inline int32_t& s_keySequenceStep3 = cGame_statics.s_keySequenceStep3;
+    static inline int32_t& s_keySequenceStep4 = cGame_statics.s_keySequenceStep4;
+    static inline bool& s_fixedTravelSpeed = cGame_statics.s_fixedTravelSpeed;
 
     // ---- start values (GameStatics.cpp) ---------------------------------------------
     // The class initialiser: start values and fixed tables of every section,

@@ -34,6 +34,7 @@ protected:
         ScriptFixture::SetUp();
         freshSceneTables();
         TravelStep_statics = {};
+        cGame::s_fixedTravelSpeed = false;
         Sky_statics = {};
         Sky::clinit();
         RandomEvents_statics = {};
@@ -213,7 +214,7 @@ TEST_F(TravelStepTest, FixedSpeedReplacesTheComputedSpeedOnlyWhileMoving) {
         {2, 10 * kUnit, 0, 150},  // band 0
         {0, 150 * kUnit, 4, 3},   // the pace-0 speed of band 2
     };
-    TS::s_fixedTravelSpeed = true;
+    cGame::s_fixedTravelSpeed = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pace " << c.pace << ", reserve " << c.reserve);
         word(GS::PACE) = c.pace;
