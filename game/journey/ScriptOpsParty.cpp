@@ -1,9 +1,8 @@
 // The party, route and journal opcodes: member states, the selected member,
 // names and looks, name labels, entering the next leg, leg entries added
 // ahead of the party, entity scripts and the journal of the current location.
-#include <algorithm>
+#include <iterator>
 
-#include "game/journey/Cinematics.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/SceneActors.h"
 #include "game/journey/ScriptOpsStatics.h"
@@ -142,7 +141,7 @@ void ScriptOps::partyRefreshLook() {
     forEachListed([](cObject* e) {
         if (e->type < FIRST_COMPANION || e->type > LAST_MEMBER) return true;
         const int32_t look = word(GS::COMPANION_LOOK + e->type - FIRST_COMPANION);
-        e->spriteSlot = kLookSlots[look >= 0 && look < 3 ? look : 0];
+        e->spriteSlot = kLookSlots[look >= 0 && look < int32_t(std::size(kLookSlots)) ? look : 0];
         e->player = nullptr;
         cGame::requestSprite(e->spriteSlot, cGame::SPRITE_REQ_LOAD, 0, 1);
         cGame::processSpriteRequests();

@@ -95,7 +95,7 @@ TNLibPlayer* hudPlayer(int32_t p) {
     ObjectArray* players = cGame::s_hudPlayers;
     Object* o = players != nullptr && p >= 0 && p < players->m_length ? players->data()[p] : nullptr;
     if (o != nullptr && o->m_classId == ClassId::TNLibPlayer) return static_cast<TNLibPlayer*>(o);
-    if (!logged) DebugPrintf("cGame.runScripts: HUD player %d does not exist; not placed", int(p));
+    if (!logged) DebugPrintf("cGame.setPlayer: HUD player %d does not exist; scripts place nothing there", int(p));
     logged = true;
     return nullptr;
 }
