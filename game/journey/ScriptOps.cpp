@@ -1,13 +1,14 @@
 // The opcode table of the script machine: the flow opcodes (waits, blocks,
 // labels and jumps) and the opcodes over the game state, the event flags,
 // items, objectives and the save. The party, route, journal, screen,
-// conversation, cinematic and HUD opcodes have no handler yet.
+// conversation, cinematic and HUD opcodes are ScriptOps' (ScriptOpsStatics.h).
 #include <algorithm>
 
 #include "game/journey/Cinematics.h"
 #include "game/journey/Conversation.h"
 #include "game/journey/Items.h"
 #include "game/journey/ScriptMachine.h"
+#include "game/journey/ScriptOpsStatics.h"
 #include "game/shell/Pomarq.h"
 #include "game/shell/cGame.h"
 #include "log/DebugPrintf.h"
@@ -171,15 +172,6 @@ Step setState(int32_t*) {
     return Step::NEXT;
 }
 
-void travelScroll(int32_t distance) {
-    static bool logged = false;
-    if (cGame::gameStateWord(GS::SCENE) != 0) return;
-    if (ScriptMachine::s_scrollBackgroundHook != nullptr)
-        ScriptMachine::s_scrollBackgroundHook(distance);
-    else
-        logOnce(logged, "cGame.advanceLegDistance: no travel view to scroll");
-}
-
 // a1 days pass: the condition timer, the effect timers, the stock eaten at
 // pace 0 and the condition's change, then the count of days.
 void passDays(int32_t days) {
@@ -227,7 +219,7 @@ Step addState(int32_t*) {
         switch (w) {
             case GS::LEG_DISTANCE:
                 word(w) = wrap(v);
-                travelScroll(int32_t(amount));
+                ScriptOps::advanceLegDistance(int32_t(amount));
                 v = word(w);
                 break;
             case GS::STOCK_SHOWN:
@@ -404,23 +396,23 @@ Step autosave(int32_t* c) {
     return Step::NEXT;
 }
 
-// By opcode; null: no handler yet.
+// By opcode.
 constexpr ScriptMachine::OpHandler kHandlers[kOpcodes] = {
-    /* SET_PACE */ nullptr,
-    /* SET_MAIN_MODE */ nullptr,
-    /* START_CINEMATIC */ nullptr,
+    ScriptOps::setPace,
+    ScriptOps::setMainMode,
+    ScriptOps::startCinematic,
     waitFlag,
-    /* SHOW_MESSAGE */ nullptr,
-    /* SETUP_CONVERSATION */ nullptr,
-    /* SET_CHOICE */ nullptr,
-    /* DISABLE_CHOICE */ nullptr,
-    /* SET_CONVERSATION_EXTRA */ nullptr,
-    /* OPEN_CONVERSATION */ nullptr,
+    ScriptOps::showMessage,
+    ScriptOps::setupConversation,
+    ScriptOps::setChoice,
+    ScriptOps::disableChoice,
+    ScriptOps::setConversationExtra,
+    ScriptOps::openConversation,
     setState,
     addState,
     startScript,
-    /* OPEN_SCREEN */ nullptr,
-    /* ENTER_SCENE */ nullptr,
+    ScriptOps::openScreen,
+    ScriptOps::enterScene,
     beginBlock,  // IF
     then,
     elseBody,
@@ -429,10 +421,10 @@ constexpr ScriptMachine::OpHandler kHandlers[kOpcodes] = {
     ifMenuItem,
     ifChance,
     ifPromo,
-    /* APPLY_TIME_OF_DAY */ nullptr,
-    /* SET_WEATHER */ nullptr,
-    /* SET_HUD_PLAYERS */ nullptr,
-    /* OPEN_CATALOGUE */ nullptr,
+    ScriptOps::applyTimeOfDay,
+    ScriptOps::setWeather,
+    ScriptOps::setHudPlayers,
+    ScriptOps::openCatalogue,
     storeInput,
     compareState<lt>,
     compareState<le>,
@@ -444,35 +436,35 @@ constexpr ScriptMachine::OpHandler kHandlers[kOpcodes] = {
     jumpAndYield,
     ifFlag,
     clearFlag,
-    /* ADD_JOURNAL */ nullptr,
-    /* ADD_SCENE_ENTRY */ nullptr,
-    /* FLASH */ nullptr,
+    ScriptOps::addJournal,
+    ScriptOps::addSceneEntry,
+    ScriptOps::flash,
     setTextDone,
-    /* SET_OBJECT_SCRIPT */ nullptr,
-    /* SHOW_STATUS_CHANGES */ nullptr,
-    /* PARTY_LABELS */ nullptr,
-    /* OPEN_JOURNAL */ nullptr,
+    ScriptOps::setObjectScript,
+    ScriptOps::showStatusChanges,
+    ScriptOps::partyLabels,
+    ScriptOps::openJournal,
     setObjective,
     ifObjective,
-    /* SET_MEMBER_CONDITION */ nullptr,
-    /* SELECT_AFFLICTED_MEMBER */ nullptr,
-    /* START_MEMBER_CINEMATIC */ nullptr,
-    /* PLAY_SOUND */ nullptr,
-    /* ENTER_LEG */ nullptr,
-    /* SELECT_RANDOM_MEMBER */ nullptr,
-    /* SET_PANEL */ nullptr,
-    /* SET_HUD_PLAYER */ nullptr,
-    /* RESET_HUD_PLAYERS */ nullptr,
+    ScriptOps::setMemberConditionOp,
+    ScriptOps::selectAfflictedMember,
+    ScriptOps::startMemberCinematic,
+    ScriptOps::playSound,
+    ScriptOps::enterLeg,
+    ScriptOps::selectRandomMember,
+    ScriptOps::setPanel,
+    ScriptOps::setHudPlayer,
+    ScriptOps::resetHudPlayers,
     autosave,
-    /* OPEN_CHOICE_SCREEN */ nullptr,
-    /* OPEN_SUMMARY */ nullptr,
+    ScriptOps::openChoiceScreen,
+    ScriptOps::openSummary,
     ifItem,
     setItem,
     copyState,
-    /* VIBRATE */ nullptr,
+    ScriptOps::vibrate,
     randomText,
-    /* OPEN_CINEMATIC_SHOW */ nullptr,
-    /* REFRESH_PARTY */ nullptr,
+    ScriptOps::openCinematicShow,
+    ScriptOps::refreshParty,
 };
 
 }  // namespace

@@ -310,17 +310,4 @@ TEST_F(ScriptMachineTest, ScriptsWithoutDataOrPastTheirEndEndInTheFirstFrame) {
     EXPECT_TRUE(flag(ScriptFlag::SCRIPT_ENDED));
 }
 
-TEST_F(ScriptMachineTest, OpcodesWithoutAHandlerAreSkippedByTheirLengthAndLoggedOnce) {
-    const Words choice = op(SET_CHOICE, {1, 2, 3, 4, 5, 6, 7, 8, 9});
-    testing::internal::CaptureStdout();
-    start(1, code({choice, mark(0), choice, mark(1)}));
-    run();
-    const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(marks(), 11);
-    EXPECT_EQ(cGame::s_scriptCount, 0);
-    const size_t first = log.find("opcode 6 (SET_CHOICE) does nothing yet");
-    EXPECT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find("SET_CHOICE", first + 20), std::string::npos) << "logged once: " << log;
-}
-
 }  // namespace
