@@ -11,6 +11,7 @@
 #include "game/journey/Panels.h"
 #include "game/journey/SceneActors.h"
 #include "game/journey/ScriptMachine.h"
+#include "game/journey/ScriptOpsStatics.h"
 #include "game/journey/Sky.h"
 #include "game/journey/TravelPaint.h"
 #include "game/journey/TravelStep.h"
@@ -185,8 +186,7 @@ void setUpTravel(int32_t slot) {
     SceneActors::initScene();
     Sky::scrollBackgroundLayers(1);
     if (word(GS::LEG_DISTANCE) == 0) {
-        if (GSc::s_markLocationVisitedHook != nullptr) GSc::s_markLocationVisitedHook();
-        else GSc::logMissing(0, "markLocationVisited");
+        ScriptOps::markLocationVisited();
     }
     Sky::applyTimeOfDay();
     Items::updateObjectives();

@@ -112,8 +112,6 @@ public:
     // Each is set by registerJourney once its part exists; unset, the call
     // is skipped and its absence logged once.
     //
-    // Marks the current location visited and starts its leg from the first entry.
-    static inline void (*s_markLocationVisitedHook)() = nullptr;
     // Plays out the HUD's change display of a status word (2 to 8).
     static inline void (*s_updateHudStatusHook)(int32_t word, int32_t force) = nullptr;
     // Sets the journal's page and map mode (-1: unchanged) before the

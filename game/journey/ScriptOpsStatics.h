@@ -9,11 +9,11 @@
 #include <cstdint>
 
 #include "game/journey/ScriptMachine.h"
+#include "game/shell/cGame.h"
 
 struct ScriptOpsStatics {
     int32_t s_journalCount;     // journal records added at the current location, also past the 20th
     bool s_partyLabels;         // the party's name labels are shown
-    bool s_continuedGame;       // the journey was continued from the main menu (text 9340 passes once)
     uint64_t s_refusedLogged;   // bit t: a refused open of screen type t was logged
 };
 extern ScriptOpsStatics ScriptOps_statics;
@@ -114,6 +114,7 @@ public:
 
     static inline int32_t& s_journalCount = ScriptOps_statics.s_journalCount;
     static inline bool& s_partyLabels = ScriptOps_statics.s_partyLabels;
-    static inline bool& s_continuedGame = ScriptOps_statics.s_continuedGame;
+    // The journey was continued from the main menu (text 9340 passes once).
+    static inline bool& s_continuedGame = cGame::s_continuedGame;
     static inline uint64_t& s_refusedLogged = ScriptOps_statics.s_refusedLogged;
 };
