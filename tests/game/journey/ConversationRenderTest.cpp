@@ -7,54 +7,23 @@
 // with its expected picture; on a difference the screenshots are kept for a
 // look.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "tests/support/DataFiles.h"
-#include "tests/support/Picture.h"
-#include "tools/databuild/DeviceRootBuilder.h"
-
-namespace fs = std::filesystem;
-using namespace data_files;
+#include "tests/support/ScreenshotRun.h"
 
 namespace {
 
 TEST(ConversationRender, EachModeLooksAsExpected) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("tv-talk-render-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    databuild::DeviceRootBuilder(kProjectData, dir / "root").build();
-    const char* shots[] = {"conversation_text.png", "conversation_choice.png", "conversation_name.png"};
-    {
-        // The pen goes down on K (game 320, 120; the device screen is portrait).
-        std::ofstream script(dir / "script.txt");
-        script << "frame 12 screenshot " << shots[0] << "\n"
-               << "frame 42 screenshot " << shots[1] << "\n"
-               << "frame 66 down 360 320\n"
-               << "frame 70 screenshot " << shots[2] << "\n"
-               << "frame 72 close\n";
-    }
-    const std::string command = "cd '" + dir.string() + "' && timeout 120 '" TALK_TEST_APP "' --headless --root '" +
-                                (dir / "root").string() + "' --script script.txt > out.txt 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(dir / "out.txt");
-
-    bool same = true;
-    for (const char* name : shots) {
-        SCOPED_TRACE(name);
-        Picture shot, expected;
-        ASSERT_TRUE(readPng(dir / name, shot)) << readText(dir / "out.txt");
-        ASSERT_TRUE(readPng(fs::path(TV_JOURNEY_EXPECTED_DIR) / name, expected));
-        const long differing = differingPixels(shot, expected);
-        EXPECT_EQ(differing, 0) << "the screenshot is kept at " << (dir / name);
-        same &= differing == 0;
-    }
-    if (same) fs::remove_all(dir);
+    ScreenshotRun r("talk");
+    // The pen goes down on K (game 320, 120; the device screen is portrait).
+    ASSERT_TRUE(r.run(TALK_TEST_APP, "frame 12 screenshot conversation_text.png\n"
+                                     "frame 42 screenshot conversation_choice.png\n"
+                                     "frame 66 down 360 320\n"
+                                     "frame 70 screenshot conversation_name.png\n"
+                                     "frame 72 close\n"))
+        << r.log();
+    r.expectShots(TV_JOURNEY_EXPECTED_DIR, {"conversation_text.png", "conversation_choice.png", "conversation_name.png"});
 }
 
 }  // namespace

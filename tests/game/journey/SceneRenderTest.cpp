@@ -7,55 +7,22 @@
 // with its expected picture; on a difference the screenshots are kept for a
 // look.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "tests/support/DataFiles.h"
-#include "tests/support/Picture.h"
-#include "tools/databuild/DeviceRootBuilder.h"
-
-namespace fs = std::filesystem;
-using namespace data_files;
+#include "tests/support/ScreenshotRun.h"
 
 namespace {
 
 TEST(SceneRender, BurrowCinematicKeyFramesLookAsExpected) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("tv-scene-render-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    databuild::DeviceRootBuilder(kProjectData, dir / "root").build();
-    struct Shot {
-        int frame;
-        const char* name;
-    };
-    const Shot shots[] = {{2, "burrow_start.png"}, {8, "burrow_walk.png"}, {60, "burrow_below.png"},
-                          {125, "burrow_end.png"}};
-    {
-        std::ofstream script(dir / "script.txt");
-        for (const Shot& s : shots) script << "frame " << s.frame << " screenshot " << s.name << "\n";
-        script << "frame 126 close\n";
-    }
-    const std::string command = "cd '" + dir.string() + "' && timeout 120 '" JOURNEY_TEST_APP "' --headless --root '" +
-                                (dir / "root").string() + "' --script script.txt > out.txt 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(dir / "out.txt");
-
-    bool same = true;
-    for (const Shot& s : shots) {
-        SCOPED_TRACE(s.name);
-        Picture shot, expected;
-        ASSERT_TRUE(readPng(dir / s.name, shot)) << readText(dir / "out.txt");
-        ASSERT_TRUE(readPng(fs::path(TV_JOURNEY_EXPECTED_DIR) / s.name, expected));
-        const long differing = differingPixels(shot, expected);
-        EXPECT_EQ(differing, 0) << "the screenshot is kept at " << (dir / s.name);
-        same &= differing == 0;
-    }
-    if (same) fs::remove_all(dir);
+    ScreenshotRun r("scene");
+    ASSERT_TRUE(r.run(JOURNEY_TEST_APP, "frame 2 screenshot burrow_start.png\n"
+                                        "frame 8 screenshot burrow_walk.png\n"
+                                        "frame 60 screenshot burrow_below.png\n"
+                                        "frame 125 screenshot burrow_end.png\n"
+                                        "frame 126 close\n"))
+        << r.log();
+    r.expectShots(TV_JOURNEY_EXPECTED_DIR, {"burrow_start.png", "burrow_walk.png", "burrow_below.png", "burrow_end.png"});
 }
 
 }  // namespace

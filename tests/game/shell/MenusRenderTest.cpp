@@ -9,20 +9,10 @@
 // with its expected picture; on a difference the screenshots are kept for a
 // look.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "tests/support/DataFiles.h"
-#include "tests/support/Picture.h"
-#include "tools/databuild/DeviceRootBuilder.h"
-
-namespace fs = std::filesystem;
-using namespace data_files;
+#include "tests/support/ScreenshotRun.h"
 
 namespace {
 
@@ -42,30 +32,10 @@ constexpr const char* kSecondRun = "frame 10 screenshot main_menu_saved.png\n"
                                    "frame 22 close\n";
 
 TEST(MenusRender, MenusLookAsExpected) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("tv-menus-render-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    databuild::DeviceRootBuilder(kProjectData, dir / "root").build();
-    for (const char* script : {kFirstRun, kSecondRun}) {
-        std::ofstream(dir / "script.txt") << script;
-        const std::string command = "cd '" + dir.string() + "' && timeout 120 '" MENUS_TEST_APP
-                                    "' --headless --root '" + (dir / "root").string() +
-                                    "' --script script.txt > out.txt 2>&1";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(dir / "out.txt");
-    }
-
-    bool same = true;
-    for (const char* name : {"main_menu.png", "new_game.png", "pause_menu.png", "main_menu_saved.png", "options.png"}) {
-        SCOPED_TRACE(name);
-        Picture shot, expected;
-        ASSERT_TRUE(readPng(dir / name, shot)) << readText(dir / "out.txt");
-        ASSERT_TRUE(readPng(fs::path(TV_SHELL_EXPECTED_DIR) / name, expected));
-        const long differing = differingPixels(shot, expected);
-        EXPECT_EQ(differing, 0) << "the screenshot is kept at " << (dir / name);
-        same &= differing == 0;
-    }
-    if (same) fs::remove_all(dir);
+    ScreenshotRun r("menus");
+    for (const char* script : {kFirstRun, kSecondRun}) ASSERT_TRUE(r.run(MENUS_TEST_APP, script)) << r.log();
+    r.expectShots(TV_SHELL_EXPECTED_DIR,
+                  {"main_menu.png", "new_game.png", "pause_menu.png", "main_menu_saved.png", "options.png"});
 }
 
 }  // namespace
