@@ -42,14 +42,15 @@ const std::vector<Area> kLoadingStill{{0, 0, 640, 230}, {0, 265, 640, 95}, {0, 4
 const std::vector<Area> kMessageBox{{0, 0, 640, 318}};
 // A question's panel inside its rounded border over the running journey,
 // and the status panels but for the reserve icon, which is animated.
-const std::vector<Area> kQuestionOverJourney{{186, 41, 269, 399}, {0, 0, 200, 97}, {440, 0, 100, 97}, {550, 0, 90, 97}};
+const std::vector<Area> kQuestionOverJourney{
+    {186, 41, 269, 399}, {0, 0, 200, 97}, {440, 0, 100, 97}, {550, 0, 90, 97}};
 // The same and the round back key.
 const std::vector<Area> kPauseOverJourney{{186, 41, 269, 399}, {0, 0, 200, 97}, {440, 0, 100, 97}, {550, 0, 90, 97},
                                           {585, 425, 30, 30}};
 
 struct Checkpoint {
     const char* shot;      // the screenshot the script takes
-    const char* expected;  // tests/game/shell/expected/e2e_<expected>.png
+    const char* expected;  // in tests/game/shell/expected
     const std::vector<Area>* areas;
 };
 
@@ -57,6 +58,7 @@ struct Checkpoint {
 // fire; F1 and F2 are the soft keys. Waits leave room for slow frames, which
 // only bring a clock-driven screen earlier.
 const char* const kFirstRun = R"(
+frame 3 screenshot splash.png
 frame 200 screenshot online.png
 frame 201 key 53              # no: online features off
 frame 220 screenshot sound.png
@@ -96,18 +98,25 @@ frame 714 key 53              # yes: the program ends by itself
 )";
 
 const std::vector<Checkpoint> kFirstRunShots{
-    {"online.png", "online_question", &kWholeScreen},  {"sound.png", "sound_question", &kWholeScreen},
-    {"menu.png", "main_menu", &kWholeScreen},          {"newgame.png", "new_game", &kWholeScreen},
-    {"loading.png", "loading", &kLoadingStill},        {"message.png", "opening_message", &kMessageBox},
-    {"pause.png", "pause_menu", &kPauseOverJourney},   {"leave.png", "leave_question", &kQuestionOverJourney},
-    {"menu2.png", "main_menu_saved", &kWholeScreen},   {"options.png", "options", &kWholeScreen},
-    {"exit.png", "exit_question", &kWholeScreen},
+    {"splash.png", "splash_first_logo.png", &kWholeScreen},
+    {"online.png", "e2e_online_question.png", &kWholeScreen},
+    {"sound.png", "e2e_sound_question.png", &kWholeScreen},
+    {"menu.png", "e2e_main_menu.png", &kWholeScreen},
+    {"newgame.png", "e2e_new_game.png", &kWholeScreen},
+    {"loading.png", "e2e_loading.png", &kLoadingStill},
+    {"message.png", "e2e_opening_message.png", &kMessageBox},
+    {"pause.png", "e2e_pause_menu.png", &kPauseOverJourney},
+    {"leave.png", "e2e_leave_question.png", &kQuestionOverJourney},
+    {"menu2.png", "e2e_main_menu_saved.png", &kWholeScreen},
+    {"options.png", "e2e_options.png", &kWholeScreen},
+    {"exit.png", "e2e_exit_question.png", &kWholeScreen},
 };
 
 // The second start: the same questions, the main menu offers the saved
 // journey (and still no online item), and continuing it takes it up at its
 // saved place, the start of the first leg, where the opening story is told.
 const char* const kSecondRun = R"(
+frame 3 screenshot splash.png
 frame 200 screenshot online.png
 frame 201 key 53
 frame 220 screenshot sound.png
@@ -126,9 +135,13 @@ frame 511 close
 )";
 
 const std::vector<Checkpoint> kSecondRunShots{
-    {"online.png", "online_question", &kWholeScreen}, {"sound.png", "sound_question", &kWholeScreen},
-    {"menu.png", "main_menu_saved", &kWholeScreen},   {"loading.png", "loading", &kLoadingStill},
-    {"message.png", "opening_message", &kMessageBox}, {"pause.png", "pause_menu", &kPauseOverJourney},
+    {"splash.png", "splash_first_logo.png", &kWholeScreen},
+    {"online.png", "e2e_online_question.png", &kWholeScreen},
+    {"sound.png", "e2e_sound_question.png", &kWholeScreen},
+    {"menu.png", "e2e_main_menu_saved.png", &kWholeScreen},
+    {"loading.png", "e2e_loading.png", &kLoadingStill},
+    {"message.png", "e2e_opening_message.png", &kMessageBox},
+    {"pause.png", "e2e_pause_menu.png", &kPauseOverJourney},
 };
 
 // Pixels that differ inside the areas; -1 for another size.
@@ -171,7 +184,7 @@ protected:
         const fs::path dir = m_base / name;
         for (const Checkpoint& c : shots) {
             SCOPED_TRACE(std::string(name) + "/" + c.shot);
-            const std::string file = std::string("e2e_") + c.expected + ".png";
+            const std::string file = c.expected;
             Picture shot, expected;
             ASSERT_TRUE(readPng(dir / c.shot, shot)) << readText(dir / "out.txt");
             m_keep |= !readPng(fs::path(TV_SHELL_EXPECTED_DIR) / file, expected);
