@@ -41,12 +41,12 @@ const std::vector<Area> kLoadingStill{{0, 0, 640, 230}, {0, 265, 640, 95}, {0, 4
 // at random and the prompt blinks.
 const std::vector<Area> kMessageBox{{0, 0, 640, 318}};
 // A question's panel inside its rounded border over the running journey,
-// and the status panels but for the reserve icon, which is animated.
-const std::vector<Area> kQuestionOverJourney{
-    {186, 41, 269, 399}, {0, 0, 200, 97}, {440, 0, 100, 97}, {550, 0, 90, 97}};
+// and the money and the miles of the status panels (their bars and icons
+// follow the clock).
+const std::vector<Area> kQuestionOverJourney{{186, 41, 269, 399}, {60, 62, 100, 25}, {470, 62, 110, 25}};
 // The same and the round back key.
-const std::vector<Area> kPauseOverJourney{{186, 41, 269, 399}, {0, 0, 200, 97}, {440, 0, 100, 97}, {550, 0, 90, 97},
-                                          {585, 425, 30, 30}};
+const std::vector<Area> kPauseOverJourney{
+    {186, 41, 269, 399}, {60, 62, 100, 25}, {470, 62, 110, 25}, {585, 425, 30, 30}};
 
 struct Checkpoint {
     const char* shot;      // the screenshot the script takes
@@ -56,7 +56,7 @@ struct Checkpoint {
 
 // Keys (virtual key codes): the keypad's 2, 8 and 5 arrive as up, down and
 // fire; F1 and F2 are the soft keys. Waits leave room for slow frames, which
-// only bring a clock-driven screen earlier.
+// only bring a clock-driven screen earlier, and keys come 10 frames apart.
 const char* const kFirstRun = R"(
 frame 3 screenshot splash.png
 frame 200 screenshot online.png
@@ -75,26 +75,27 @@ frame 530 screenshot message.png
 frame 541 key 53              # the message read: the journey runs
 frame 550 key 112             # pause
 frame 560 screenshot pause.png
-frame 561 key 56
-frame 564 key 56
-frame 567 key 56
-frame 571 key 53              # main menu
-frame 580 screenshot leave.png
-frame 581 key 50
-frame 591 key 53              # yes: leave the journey
-frame 611 key 53              # the loading screen's tap
-frame 630 screenshot menu2.png
-frame 631 key 56
-frame 634 key 56
-frame 637 key 56
-frame 641 key 53              # options
-frame 660 screenshot options.png
-frame 661 key 113             # back to the main menu
-frame 681 key 50              # up from the first item: exit
-frame 691 key 53
-frame 710 screenshot exit.png
-frame 711 key 50
-frame 714 key 53              # yes: the program ends by itself
+frame 570 key 56
+frame 580 key 56
+frame 590 key 56
+frame 600 key 53              # main menu
+frame 620 screenshot leave.png
+frame 630 key 50
+frame 640 key 53              # yes: leave the journey
+frame 660 key 53              # the loading screen's tap
+frame 680 screenshot menu2.png
+frame 690 key 56
+frame 700 key 56
+frame 710 key 56
+frame 720 key 53              # options
+frame 740 screenshot options.png
+frame 750 key 113             # back to the main menu
+frame 770 key 50              # up from the first item: exit
+frame 780 key 53
+frame 800 screenshot exit.png
+frame 810 key 50
+frame 820 key 53              # yes: the program ends by itself
+frame 900 screenshot stayed.png  # kept for a look when it does not end
 )";
 
 const std::vector<Checkpoint> kFirstRunShots{
