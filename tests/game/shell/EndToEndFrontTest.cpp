@@ -129,7 +129,7 @@ frame 330 screenshot loading.png
 frame 331 key 53
 frame 420 key 53
 frame 480 screenshot message.png
-frame 491 key 53
+frame 490 key 53
 frame 500 key 112
 frame 510 screenshot pause.png
 frame 511 close
@@ -178,7 +178,8 @@ protected:
                                     (m_base / "root").string() + "' --script script.txt > out.txt 2>&1";
         const int status = std::system(command.c_str());
         m_keep |= !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(dir / "out.txt");
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the pictures are kept in " << dir << "\n" << readText(dir / "out.txt");
     }
 
     void compare(const char* name, const std::vector<Checkpoint>& shots) {
@@ -187,8 +188,9 @@ protected:
             SCOPED_TRACE(std::string(name) + "/" + c.shot);
             const std::string file = c.expected;
             Picture shot, expected;
-            ASSERT_TRUE(readPng(dir / c.shot, shot)) << readText(dir / "out.txt");
-            m_keep |= !readPng(fs::path(TV_SHELL_EXPECTED_DIR) / file, expected);
+            m_keep |= !readPng(dir / c.shot, shot) || !readPng(fs::path(TV_SHELL_EXPECTED_DIR) / file, expected);
+            ASSERT_GT(shot.width, 0) << "no screenshot " << c.shot << " in " << dir << "\n"
+                                     << readText(dir / "out.txt");
             ASSERT_GT(expected.width, 0) << "no picture " << file << "; the screenshot is kept at " << (dir / c.shot);
             const long differing = differingIn(shot, expected, *c.areas);
             EXPECT_EQ(differing, 0) << "against " << file << "; the screenshot is kept at " << (dir / c.shot);
