@@ -83,6 +83,7 @@ void cGameEngine::processSpriteSlot(int32_t slot) {
         }
         if (sprite->imageData == nullptr) {
             ByteArray* data = readPackEntry(slot);
+            if (data != nullptr && data->m_length == 0) data = nullptr;  // an empty entry
             if (data == nullptr) DebugPrintf("cGame.processSpriteSlot: slot %d has no bank", int(slot));
             sprite->load(data, 0, 0xFFFFFF, true);
         }

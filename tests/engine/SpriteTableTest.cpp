@@ -16,7 +16,7 @@
 namespace {
 
 using G = cGameEngine;
-constexpr int32_t kBanks = 60;  // entries of the sprite pack
+constexpr int32_t kBanks = 60;  // entries of the sprite pack with a bank; one empty entry follows
 constexpr int32_t kMapEntries = 16;
 
 databuild::PackEntry entryOf(std::vector<uint8_t> payload) {
@@ -52,6 +52,7 @@ protected:
         setPoolEntry(G::PACK_FONTS, "/fnt");
         databuild::PackPart sprites, maps, fonts;
         for (int32_t n = 0; n < kBanks; ++n) sprites.push_back(entryOf(bank(n)));
+        sprites.push_back(databuild::PackEntry{});
         // Entry e maps module 0 to 100 + e.
         for (int32_t e = 0; e < kMapEntries; ++e) maps.push_back(entryOf({0, 0, uint8_t(100 + e), 0}));
         databuild::TypedArraySource map;
@@ -233,16 +234,22 @@ TEST_F(SpriteTableTest, SplashLoadAndRefusedRequests) {
         G::requestSprite(G::SPRITE_SLOT_COUNT, G::SPRITE_REQ_LOAD, 0, 1);
         G::requestSprite(-1, G::SPRITE_REQ_LOAD, 0, 1);
         G::processSpriteSlot(200);
-        // An entry the pack does not have: the slot holds an empty bank.
+        // An entry the pack does not have, and an empty one: the slot holds
+        // an empty bank.
         G::requestSprite(100, G::SPRITE_REQ_LOAD, 0, 1);
+        G::requestSprite(kBanks, G::SPRITE_REQ_LOAD, 0, 1);
         G::processSpriteRequests();
     });
     EXPECT_NE(log.find("cGame.requestSprite: slot 124 is outside the sprite table"), std::string::npos) << log;
     EXPECT_NE(log.find("cGame.requestSprite: slot -1 is outside the sprite table"), std::string::npos) << log;
     EXPECT_NE(log.find("cGame.processSpriteSlot: slot 200 is outside the sprite table"), std::string::npos) << log;
     EXPECT_NE(log.find("cGame.processSpriteSlot: slot 100 has no bank"), std::string::npos) << log;
-    ASSERT_NE(G::spriteAt(100), nullptr);
-    EXPECT_EQ(G::spriteAt(100)->getFrameCount(), 0);
+    EXPECT_NE(log.find("cGame.processSpriteSlot: slot 60 has no bank"), std::string::npos) << log;
+    EXPECT_EQ(log.find("malformed"), std::string::npos) << log;
+    for (int32_t slot : {100, kBanks}) {
+        ASSERT_NE(G::spriteAt(slot), nullptr);
+        EXPECT_EQ(G::spriteAt(slot)->getFrameCount(), 0);
+    }
 }
 
 TEST_F(SpriteTableTest, LoadFontsBuildsEveryPalette) {
