@@ -48,7 +48,7 @@ const std::vector<Checkpoint> kCheckpoints = {
     {580, "opening_message", kMessageBox},
     {620, "travel", {262, 110, 378, 138}},
     {690, "fixed_speed", kMessageBox},
-    {830, "roadside_talk", {10, 340, 510, 470}},
+    {830, "roadside_talk", {10, 340, 510, 440}},  // not the blinking page arrow
     {900, "leg_entered", kMessageBox},
 };
 constexpr int kLegEnteredEnd = 910;
