@@ -32,7 +32,8 @@ const char kUsage[] =
     "                 the question is logged)\n"
     "  --seed N       the game's random generator starts from N, not from the clock\n"
     "  --frame-ms N   the game's clock moves N ms (1 to 1000) for each frame shown,\n"
-    "                 not with the real time: with --seed, a run repeats exactly\n"
+    "                 not with the real time, and the game waits for the host\n"
+    "                 script's events: with --seed, a scripted run repeats\n"
     "  --help         this text\n";
 
 bool parseNumber(const std::string& text, long low, long high, long& value) {
