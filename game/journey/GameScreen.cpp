@@ -507,8 +507,9 @@ void update(int32_t msg, int32_t slot) {
             G::clearPointerRelease();
             return;
         }
-        GSc::updateMainScreenMenu(msg);
+        // The hidden sequences first: the pace menu takes every tap's release.
         G::checkCheatCodes(msg);
+        GSc::updateMainScreenMenu(msg);
         G::screenWord(slot, Screen::repaint) = G::REPAINT_ALL;
     }
     G::clearPointerRelease();

@@ -9,6 +9,7 @@
 #include "platform/lcdui/Graphics.h"
 #include "platform/lcdui/Image.h"
 #include "platform/shell/Application.h"
+#include "platform/shell/HostOptions.h"
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Monitor.h"
@@ -150,7 +151,8 @@ void cGame::start() {
         s_keysLive = newByteArray(KEY_COUNT);
         unlockInput();
     }
-    const int64_t t = now();
+    long long seed = 0;
+    const int64_t t = hostRandomSeed(seed) ? int64_t(seed) : now();
     if (s_random != nullptr)
         s_random->setSeed(t);  // under the generator's monitor
     else

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,10 @@ const char kUsage[] =
     "                 close, screenshots)\n"
     "  --answer yes|no  the answer to a question box when headless (default no;\n"
     "                 the question is logged)\n"
+    "  --seed N       the game's random generator starts from N, not from the clock\n"
+    "  --frame-ms N   the game's clock moves N ms (1 to 1000) for each frame shown,\n"
+    "                 not with the real time, and the game waits for the host\n"
+    "                 script's events: with --seed, a scripted run repeats\n"
     "  --help         this text\n";
 
 bool parseNumber(const std::string& text, long low, long high, long& value) {
@@ -58,6 +63,8 @@ std::string programFolder(const char* argv0) {
 
 enum class Trigger { Frame, Ms };
 
+constexpr int kFrameGateTurns = 2000;
+
 struct Event {
     Trigger trigger;
     long at;
@@ -77,6 +84,14 @@ struct Script {
     bool started = false;
 };
 Script g_script;
+// Written once before the game starts.
+bool g_seeded = false;
+long long g_seed = 0;
+unsigned g_frameMs = 0;
+// The frames shown when the host script last ran its due events, and whether
+// it still has events to run.
+std::atomic<uint64_t> g_scriptPresents{0};
+std::atomic<bool> g_scriptPending{false};
 
 DWORD powerFlags(const std::string& name) {
     if (name == "on") return POWER_STATE_ON;
@@ -206,6 +221,20 @@ void perform(const Event& e) {
 
 const char* hostOptionsUsage() { return kUsage; }
 
+unsigned hostFrameMs() { return g_frameMs; }
+
+void hostFrameGate() {
+    if (g_frameMs == 0) return;
+    // Bounded: a host that stops turning does not stop the game.
+    for (int i = 0; i < kFrameGateTurns && g_scriptPending && WinceHostPresentCount() > g_scriptPresents + 1; ++i)
+        Sleep(1);
+}
+
+bool hostRandomSeed(long long& seed) {
+    if (g_seeded) seed = g_seed;
+    return g_seeded;
+}
+
 bool parseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -258,6 +287,21 @@ bool parseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
                 return false;
             }
             options.answerYes = text == "yes";
+        } else if (arg == "--frame-ms") {
+            if (!value(text)) return false;
+            if (!parseNumber(text, 1, 1000, number)) {
+                error = "--frame-ms expects 1 to 1000, not \"" + text + "\"";
+                return false;
+            }
+            options.frameMs = unsigned(number);
+        } else if (arg == "--seed") {
+            if (!value(text)) return false;
+            if (!parseNumber(text, 0, LONG_MAX, number)) {
+                error = "--seed expects a number from 0, not \"" + text + "\"";
+                return false;
+            }
+            options.seeded = true;
+            options.seed = number;
         } else {
             error = "unknown option \"" + arg + "\"";
             return false;
@@ -328,7 +372,11 @@ void runHostScript() {
         const Event* ms = s.nextMs < s.msEvents.size() ? &s.msEvents[s.nextMs] : nullptr;
         if (frame != nullptr && WinceHostPresentCount() < uint64_t(frame->at)) frame = nullptr;
         if (ms != nullptr && long(GetTickCount() - s.startTick) < ms->at) ms = nullptr;
-        if (frame == nullptr && ms == nullptr) return;
+        if (frame == nullptr && ms == nullptr) {
+            g_scriptPending = !hostScriptDone();
+            g_scriptPresents = WinceHostPresentCount();
+            return;
+        }
         // Both due: the earlier line first.
         const bool takeFrame = frame != nullptr && (ms == nullptr || frame->line < ms->line);
         const Event& e = takeFrame ? *frame : *ms;
@@ -382,6 +430,10 @@ int runHostProgram(int argc, char** argv, MidletFactory factory) {
     WinceSetMessageBoxPresenter(options.headless ? nullptr : WinceHostMessageBox);
     WinceAudioConfigure(options.headless, nullptr);
     if (options.speed != 1) WinceSetClock(GetTickCount(), options.speed);
+    g_seeded = options.seeded;
+    g_seed = options.seed;
+    g_frameMs = options.frameMs;
+    g_scriptPending = !options.script.empty();
     g_windowState.m_logging = options.log ? 1 : 0;
     setMidletFactory(factory);
     return WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);

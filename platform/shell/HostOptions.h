@@ -13,9 +13,12 @@ struct HostOptions {
     int scale = 1;
     bool fullscreen = false;
     unsigned speed = 1;
+    unsigned frameMs = 0;  // --frame-ms; 0: the game's clock is the real one
     bool log = false;
     std::string script;
     bool answerYes = false;  // --answer: headless message boxes' answer
+    bool seeded = false;     // --seed given
+    long long seed = 0;
     bool help = false;
 };
 
@@ -23,6 +26,14 @@ struct HostOptions {
 bool parseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
 // The --help text.
 const char* hostOptionsUsage();
+// The --seed value of the running program; false when it starts from the clock.
+bool hostRandomSeed(long long& seed);
+// The --frame-ms value of the running program; 0 when none was given.
+unsigned hostFrameMs();
+// With --frame-ms and a host script: holds the calling thread while the
+// frames shown run more than one ahead of the script's events, so that each
+// event reaches the game at its frame.
+void hostFrameGate();
 // The default device root: "device" beside the program when that folder
 // exists, else $XDG_DATA_HOME/tarnvale (~/.local/share/tarnvale).
 std::string defaultDeviceRoot(const char* argv0);

@@ -266,6 +266,19 @@ TEST_F(GameScreenTest, InputBecomesScriptEventFlags) {
     }
 }
 
+// The pace menu takes every tap's release: the top corners' taps still
+// reach the hidden sequences, and leave the pace as it is.
+TEST_F(GameScreenTest, CornerTapsWhileTravellingEnterTheHiddenSequence) {
+    openGame(0);
+    word(GS::PACE) = 2;
+    runFrame();
+    cGame::s_fixedTravelSpeed = false;
+    const int32_t middle = cGame::s_screenWidth / 2;
+    for (const int32_t x : {20, middle, 20, middle, middle}) tapFrame(x, 20);
+    EXPECT_TRUE(cGame::s_fixedTravelSpeed);
+    EXPECT_EQ(word(GS::PACE), 2);
+}
+
 TEST_F(GameScreenTest, TheTravelStepRunsOnlyWhileTravellingAndTheScriptsAlways) {
     openGame(0);
     put(40, code({op(script_format::LABEL, {0}), mark(0), op(script_format::GOTO_YIELD, {0})}));
