@@ -6,13 +6,15 @@
 // over the part that shows the checkpoint (the scenery around it may stand a
 // frame apart between runs, as keys reach the game thread a frame early or
 // late), the log shows every step and the saved record decodes with the
-// Python reader. A run on to the journey's end reaches the end scene. On a
-// difference the pictures are kept for a look.
+// Python reader. A run on to the journey's end meets the pedlar on the road
+// (a random event), buys his oatmeal, reaches the end scene and leaves the
+// record saved at Quillmoor. On a difference the pictures are kept for a look.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,17 +54,28 @@ const std::vector<Checkpoint> kCheckpoints = {
     {900, "leg_entered", kMessageBox},
 };
 constexpr int kLegEnteredEnd = 910;
-// The end scene's summary comes near frame 2100; a late run has room.
-constexpr int kJourneyEnd = 2600;
+
+// With seed 1 the pedlar's event comes on leg 3: his yes / no choice shows
+// from frame 1150 to 1205, the purchase's message from 1210 to 1230.
+constexpr int kEventSeed = 1;
+const std::vector<Checkpoint> kEventCheckpoints = {
+    {1190, "event_choice", {10, 340, 450, 455}},  // the answers
+    {1220, "event_bought", kMessageBox},
+};
+// The end scene's summary comes near frame 2190; the action key stops soon
+// after, so that the main menu the summary leaves to starts no new journey.
+constexpr int kEndKeysUntil = 2230;
+constexpr int kJourneyEnd = 2400;
 constexpr int kPaceEvery = 5;
 
 // The host script: the two start-up questions answered, a first tap on the
 // menu's empty margin (the run's first touch does not reach the game),
 // "new journey" at the steady pace, the loading screen and the two opening
 // messages passed, the hidden sequence 1 tapped on the top corners, then the
-// action key every 30 frames to pass messages and talks. Keys are held two
-// frames, so that the game thread sees each once whatever its phase.
-std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame) {
+// action key every 30 frames, until keysUntil, to pass messages and talks
+// (and to take a choice's first answer). Keys are held two frames, so that
+// the game thread sees each once whatever its phase.
+std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame, int keysUntil) {
     std::vector<std::pair<int, std::string>> events;
     auto key = [&](int frame) {
         events.push_back({frame, "keydown " + std::to_string(kFireKey)});
@@ -73,7 +86,7 @@ std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame
     // Top-left and top-middle corners of the game screen (device portrait pixels).
     const int corners[] = {40, 320, 40, 320, 320};
     for (int i = 0; i < 5; ++i) events.push_back({660 + 6 * i, "tap 440 " + std::to_string(corners[i])});
-    for (int frame = 720; frame + 2 < lastFrame; frame += 30) key(frame);
+    for (int frame = 720; frame + 2 < std::min(lastFrame, keysUntil); frame += 30) key(frame);
     for (const Checkpoint& c : checkpoints) events.push_back({c.frame, std::string("screenshot ") + c.name + ".png"});
     // A screenshot holds the screen while it is copied: one every few frames
     // keeps the game thread from running ahead of the host's events.
@@ -110,11 +123,13 @@ protected:
     }
 
     // Runs the program on a fresh root; answers its log.
-    std::string run(const std::vector<Checkpoint>& checkpoints, int lastFrame) {
-        std::ofstream(m_dir / "script.txt") << hostScript(checkpoints, lastFrame);
+    std::string run(const std::vector<Checkpoint>& checkpoints, int lastFrame, int seed = 7,
+                    int keysUntil = INT_MAX) {
+        std::ofstream(m_dir / "script.txt") << hostScript(checkpoints, lastFrame, keysUntil);
         const std::string command = "cd '" + m_dir.string() + "' && timeout 120 '" TARNVALE_PROGRAM
                                     "' --headless --root '" + (m_dir / "root").string() +
-                                    "' --script script.txt --log --seed 7 --frame-ms 66 --speed 20 > out.txt 2>&1";
+                                    "' --script script.txt --log --seed " + std::to_string(seed) +
+                                    " --frame-ms 66 --speed 20 > out.txt 2>&1";
         const int status = std::system(command.c_str());
         m_keep = true;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(m_dir / "out.txt");
@@ -122,6 +137,43 @@ protected:
         for (const char* fault : {"Exception", "fault", "not written", "ends that context"})
             EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
         return log;
+    }
+
+    // Compares each checkpoint's screenshot with its expected picture; answers
+    // whether all were the same.
+    bool sameCheckpoints(const std::vector<Checkpoint>& checkpoints, const std::string& log) {
+        bool same = true;
+        for (const Checkpoint& c : checkpoints) {
+            SCOPED_TRACE(c.name);
+            Picture shot, expected;
+            EXPECT_TRUE(readPng(m_dir / (std::string(c.name) + ".png"), shot)) << log;
+            const fs::path expectedPath =
+                fs::path(TV_TARNVALE_EXPECTED_DIR) / ("journey_" + std::string(c.name) + ".png");
+            EXPECT_TRUE(readPng(expectedPath, expected)) << expectedPath;
+            const long differing = differingIn(shot, expected, c.shows);
+            EXPECT_EQ(differing, 0) << "the screenshot is kept at " << (m_dir / c.name) << ".png";
+            same &= differing == 0;
+        }
+        return same;
+    }
+
+    // Expects the lines in the log, in this order.
+    static void expectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
+        size_t at = 0;
+        for (const char* line : lines) {
+            const size_t found = log.find(line, at);
+            EXPECT_NE(found, std::string::npos) << "\"" << line << "\" is missing after byte " << at << "\n" << log;
+            if (found != std::string::npos) at = found;
+        }
+    }
+
+    // The saved record's location and money, as the Python reader prints them.
+    std::string savedRecord() {
+        const std::string reader = std::string("\"") + TV_PYTHON + "\" \"" + TV_SAVE_READER + "\" \"" +
+                                   (folder() / "rms_tvsave.rms_1.rms").string() + "\" location=37 money=6 > \"" +
+                                   (m_dir / "record.txt").string() + "\" 2>&1";
+        EXPECT_EQ(std::system(reader.c_str()), 0) << readText(m_dir / "record.txt");
+        return readText(m_dir / "record.txt");
     }
 
     fs::path folder() const { return m_dir / "root" / "program files" / "tarnvale" / "quillmoor"; }
@@ -132,44 +184,34 @@ protected:
 
 TEST_F(EndToEndJourney, FromTheMainMenuToTheFirstLegEnteredAndSaved) {
     const std::string log = run(kCheckpoints, kLegEnteredEnd);
-    bool same = true;
-    for (const Checkpoint& c : kCheckpoints) {
-        SCOPED_TRACE(c.name);
-        Picture shot, expected;
-        ASSERT_TRUE(readPng(m_dir / (std::string(c.name) + ".png"), shot)) << log;
-        const fs::path expectedPath = fs::path(TV_TARNVALE_EXPECTED_DIR) / ("journey_" + std::string(c.name) + ".png");
-        ASSERT_TRUE(readPng(expectedPath, expected)) << expectedPath;
-        const long differing = differingIn(shot, expected, c.shows);
-        EXPECT_EQ(differing, 0) << "the screenshot is kept at " << (m_dir / c.name) << ".png";
-        same &= differing == 0;
-    }
+    const bool same = sameCheckpoints(kCheckpoints, log);
 
     // Every step of the run is in the log, in order.
-    size_t at = 0;
-    for (const char* line : {"Application::startApp", "screenshot main_menu.png", "screenshot new_journey.png",
-                             "screenshot opening_message.png", "screenshot travel.png", "tap 440 320",
-                             "screenshot fixed_speed.png", "screenshot roadside_talk.png",
-                             "screenshot leg_entered.png", "close", "Application::close"}) {
-        const size_t found = log.find(line, at);
-        EXPECT_NE(found, std::string::npos) << "\"" << line << "\" is missing after byte " << at << "\n" << log;
-        if (found != std::string::npos) at = found;
-    }
+    expectInOrder(log, {"Application::startApp", "screenshot main_menu.png", "screenshot new_journey.png",
+                        "screenshot opening_message.png", "screenshot travel.png", "tap 440 320",
+                        "screenshot fixed_speed.png", "screenshot roadside_talk.png", "screenshot leg_entered.png",
+                        "close", "Application::close"});
 
     // The first leg's end entered leg 2 and saved it, the purse untouched.
-    const std::string reader = std::string("\"") + TV_PYTHON + "\" \"" + TV_SAVE_READER + "\" \"" +
-                               (folder() / "rms_tvsave.rms_1.rms").string() + "\" location=37 money=6 > \"" +
-                               (m_dir / "record.txt").string() + "\" 2>&1";
-    EXPECT_EQ(std::system(reader.c_str()), 0) << readText(m_dir / "record.txt");
-    EXPECT_EQ(readText(m_dir / "record.txt"), "location 2\nmoney 100\n");
+    EXPECT_EQ(savedRecord(), "location 2\nmoney 100\n");
     m_keep = !same || ::testing::Test::HasFailure();
 }
 
-// The route goes on over the other legs to Quillmoor, where the journey's
-// end loads the end scene and asks for the summary (which has no screen yet).
+// The route goes on over the other legs to Quillmoor. On leg 3 the pedlar's
+// event opens his talk, then his yes / no choice; "yes" buys the oatmeal for
+// 8 coins and the travel goes on. At Quillmoor the journey's end saves, loads
+// the end scene and asks for the summary (which has no screen yet); the main
+// menu after it is left alone, so the record stays the one saved at the end.
 TEST_F(EndToEndJourney, TheJourneyRunsOnToTheEndScene) {
-    const std::string log = run({}, kJourneyEnd);
-    EXPECT_NE(log.find("cGame.OPEN_SUMMARY: screen type 16 cannot open"), std::string::npos) << log;
-    m_keep = ::testing::Test::HasFailure();
+    const std::string log = run(kEventCheckpoints, kJourneyEnd, kEventSeed, kEndKeysUntil);
+    const bool same = sameCheckpoints(kEventCheckpoints, log);
+    expectInOrder(log, {"screenshot event_choice.png", "keydown 53", "screenshot event_bought.png",
+                        "cGame.OPEN_SUMMARY: screen type 16 cannot open", "close", "Application::close"});
+
+    // Quillmoor (location 7) saved: 100 coins, 10 for the miller's letter at
+    // Millbeck, 8 to the pedlar.
+    EXPECT_EQ(savedRecord(), "location 7\nmoney 102\n");
+    m_keep = !same || ::testing::Test::HasFailure();
 }
 
 }  // namespace
