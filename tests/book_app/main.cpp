@@ -10,6 +10,7 @@
 
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
+#include "tests/support/FrontEndData.h"
 #include "log/DebugPrintf.h"
 #include "platform/shell/HostOptions.h"
 #include "runtime/Exceptions.h"
@@ -20,8 +21,6 @@ namespace {
 
 using G = cGame;
 
-constexpr int32_t kFirstTextEntry = 1;
-constexpr int32_t kLastTextEntry = 4;
 constexpr int32_t kFrameMs = 66;
 constexpr int32_t kMenuAt = 3;   // the frame the minigame menu is opened in
 constexpr int32_t kBookAt = 20;  // the frame the guide is pushed in
@@ -30,17 +29,7 @@ int32_t g_frames = 0;
 int64_t g_gameClock = -1;
 
 bool loadFrontEnd() {
-    G::loadFonts();
-    if (getPendingException() != nullptr) return false;
-    String* texts = getStringConstant(G::PACK_TEXTS);
-    G::loadTextPack(texts, kFirstTextEntry);
-    for (int32_t entry = kFirstTextEntry + 1; entry <= kLastTextEntry; ++entry) G::reloadTextPack(texts, entry);
-    for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_FRONT_END; ++G::s_loadStep) {
-        if (G::loadFrontEndStep() != G::LOAD_STEP_DONE) {
-            DebugPrintf("book test screen: front-end loading step %d failed", int(G::s_loadStep));
-            return false;
-        }
-    }
+    if (!front_end_data::load("book test screen")) return false;
     G::createSoftKeyPlayers();
     return true;
 }

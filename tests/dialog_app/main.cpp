@@ -10,6 +10,7 @@
 
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
+#include "tests/support/FrontEndData.h"
 #include "log/DebugPrintf.h"
 #include "platform/lcdui/Graphics.h"
 #include "platform/shell/HostOptions.h"
@@ -21,8 +22,6 @@ namespace {
 
 using G = cGame;
 
-constexpr int32_t kFirstTextEntry = 1;
-constexpr int32_t kLastTextEntry = 4;
 constexpr int32_t kFrameMs = 66;
 constexpr int64_t kPromptShownAt = 0x200;  // a time in the half of the blink that shows the prompt
 constexpr int32_t kPause = 3;  // frames between a dialog's close and the next one
@@ -48,17 +47,7 @@ int32_t g_next = 0;            // the dialog to open next
 int32_t g_openAt = kPause;     // the frame it opens in
 
 bool loadFrontEnd() {
-    G::loadFonts();
-    if (getPendingException() != nullptr) return false;
-    String* texts = getStringConstant(G::PACK_TEXTS);
-    G::loadTextPack(texts, kFirstTextEntry);
-    for (int32_t entry = kFirstTextEntry + 1; entry <= kLastTextEntry; ++entry) G::reloadTextPack(texts, entry);
-    for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_FRONT_END; ++G::s_loadStep) {
-        if (G::loadFrontEndStep() != G::LOAD_STEP_DONE) {
-            DebugPrintf("dialog test screen: front-end loading step %d failed", int(G::s_loadStep));
-            return false;
-        }
-    }
+    if (!front_end_data::load("dialog test screen")) return false;
     G::createSoftKeyPlayers();
     return true;
 }

@@ -12,6 +12,7 @@
 #include "game/journey/cObject.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
+#include "tests/support/FrontEndData.h"
 #include "log/DebugPrintf.h"
 #include "platform/lcdui/Graphics.h"
 #include "platform/shell/HostOptions.h"
@@ -25,8 +26,6 @@ using G = cGame;
 
 constexpr int32_t kScene = 1;
 constexpr int32_t kFrameMs = 66;
-constexpr int32_t kFirstTextEntry = 1;
-constexpr int32_t kLastTextEntry = 4;
 // The yard: the inn's plastered wall under its beam, the cobbles in front.
 constexpr int32_t kWall = 0xC9B48A;
 constexpr int32_t kBeam = 0x5A3D1E;
@@ -36,24 +35,9 @@ constexpr int32_t kGroundY = 300;
 constexpr int32_t kCourse = 0x7A6A52;  // the lines between the cobble courses
 constexpr int32_t kCourseStep = 24;
 
-bool loadFrontEnd() {
-    G::loadFonts();
-    if (getPendingException() != nullptr) return false;
-    String* texts = getStringConstant(G::PACK_TEXTS);
-    G::loadTextPack(texts, kFirstTextEntry);
-    for (int32_t entry = kFirstTextEntry + 1; entry <= kLastTextEntry; ++entry) G::reloadTextPack(texts, entry);
-    for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_FRONT_END; ++G::s_loadStep) {
-        if (G::loadFrontEndStep() != G::LOAD_STEP_DONE) {
-            DebugPrintf("figure test screen: front-end loading step %d failed", int(G::s_loadStep));
-            return false;
-        }
-    }
-    return true;
-}
-
 void createScreen(int32_t slot) {
     G::screenWord(slot, G::Screen::step) = 0;
-    if (!loadFrontEnd()) return;
+    if (!front_end_data::load("figure test screen")) return;
     cObject::loadLocation(kScene);
     G::processSpriteRequests();
     if (getPendingException() != nullptr) DebugPrintf("figure test screen: loading scene %d failed", int(kScene));

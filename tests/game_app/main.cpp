@@ -9,6 +9,7 @@
 
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
+#include "tests/support/FrontEndData.h"
 #include "log/DebugPrintf.h"
 #include "platform/shell/HostOptions.h"
 #include "runtime/Exceptions.h"
@@ -19,8 +20,6 @@ namespace {
 
 using G = cGame;
 
-constexpr int32_t kFirstTextEntry = 1;
-constexpr int32_t kLastTextEntry = 4;
 // The menu: the pause menu's six items in four rows of the main menu's
 // panel, its last visible row selected, so that one step down scrolls it.
 constexpr int32_t kMenuList = 4;
@@ -45,27 +44,10 @@ constexpr int32_t kRightIcon = 120;
 constexpr int32_t kLeftArea = 1;
 constexpr int32_t kRightArea = 2;
 
-// The front end's data: the fonts and texts the splash loads, then every
-// step of the front end's loading (sprites 19, 26 and 123, the item lists).
-bool loadFrontEnd() {
-    G::loadFonts();
-    if (getPendingException() != nullptr) return false;
-    String* texts = getStringConstant(G::PACK_TEXTS);
-    G::loadTextPack(texts, kFirstTextEntry);
-    for (int32_t entry = kFirstTextEntry + 1; entry <= kLastTextEntry; ++entry) G::reloadTextPack(texts, entry);
-    for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_FRONT_END; ++G::s_loadStep) {
-        if (G::loadFrontEndStep() != G::LOAD_STEP_DONE) {
-            DebugPrintf("game test screen: front-end loading step %d failed", int(G::s_loadStep));
-            return false;
-        }
-    }
-    return true;
-}
-
 void createScreen(int32_t slot) {
     G::screenWord(slot, G::Screen::widget) = -1;
     G::screenWord(slot, G::Screen::widget2) = -1;
-    if (!loadFrontEnd()) return;
+    if (!front_end_data::load("game test screen")) return;
     const int32_t menu = G::allocMenuWidget();
     G::createMenuWidget(menu, kMenuList, G::MenuStyle::VERTICAL, G::s_screenWidth / 2, G::s_screenHeight / 2,
                         kMenuWidth, kMenuHeight, kRowHeight, kCentred, kSelected, kMenuRows, 0xFFFF, 0);

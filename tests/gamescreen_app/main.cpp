@@ -13,6 +13,7 @@
 #include "game/journey/Journey.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
+#include "tests/support/FrontEndData.h"
 #include "log/DebugPrintf.h"
 #include "platform/shell/HostOptions.h"
 #include "runtime/Exceptions.h"
@@ -27,8 +28,6 @@ using GS = cGame::GameState;
 constexpr int32_t kTravelScene = 0;
 constexpr int32_t kFrameMs = 66;
 constexpr int64_t kSeed = 5;
-constexpr int32_t kFirstTextEntry = 1;
-constexpr int32_t kLastTextEntry = 4;
 
 constexpr int32_t kShownUpdates = 8;
 
@@ -46,11 +45,8 @@ bool failed(int32_t result, const char* what) {
 // What the splash and the main menu load (fonts, texts, the front end's
 // tables), a new journey, then the game screen's loading steps.
 void startJourney() {
-    G::loadFonts();
+    front_end_data::loadFontsAndTexts();
     if (getPendingException() != nullptr) return;
-    String* texts = getStringConstant(G::PACK_TEXTS);
-    G::loadTextPack(texts, kFirstTextEntry);
-    for (int32_t entry = kFirstTextEntry + 1; entry <= kLastTextEntry; ++entry) G::reloadTextPack(texts, entry);
     for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_FRONT_END; ++G::s_loadStep)
         if (failed(G::loadFrontEndStep(), "front-end")) return;
     G::s_random->setSeed(kSeed);

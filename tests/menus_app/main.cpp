@@ -9,6 +9,7 @@
 
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
+#include "tests/support/FrontEndData.h"
 #include "log/DebugPrintf.h"
 #include "platform/lcdui/Graphics.h"
 #include "platform/shell/HostOptions.h"
@@ -23,27 +24,8 @@ using Screen = cGame::Screen;
 using MessageCode = cGame::MessageCode;
 
 constexpr int32_t kFrameMs = 66;
-constexpr int32_t kFirstTextEntry = 1;
-constexpr int32_t kLastTextEntry = 4;
 constexpr int32_t kBackground = 0x4A6B58;  // the plain game screen
 constexpr int32_t kDone = 1;               // Screen.word11: the one-time step was taken
-
-// The fonts, the texts and every step of the front end's loading (sprites
-// 19, 26 and 123, the item lists).
-bool loadFrontEnd() {
-    G::loadFonts();
-    if (getPendingException() != nullptr) return false;
-    String* texts = getStringConstant(G::PACK_TEXTS);
-    G::loadTextPack(texts, kFirstTextEntry);
-    for (int32_t entry = kFirstTextEntry + 1; entry <= kLastTextEntry; ++entry) G::reloadTextPack(texts, entry);
-    for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_FRONT_END; ++G::s_loadStep) {
-        if (G::loadFrontEndStep() != G::LOAD_STEP_DONE) {
-            DebugPrintf("menus test program: front-end loading step %d failed", int(G::s_loadStep));
-            return false;
-        }
-    }
-    return true;
-}
 
 void open(int32_t type, int32_t code) {
     const int32_t slot = G::allocScreen(type);
@@ -55,7 +37,7 @@ void handleStartScreen(int32_t msg) {
     const int32_t slot = G::messageWord(msg, G::Message::target);
     switch (G::messageWord(msg, G::Message::code)) {
         case MessageCode::CREATE:
-            if (!loadFrontEnd()) return;
+            if (!front_end_data::load("menus test program")) return;
             G::readSave();
             G::saveLoadSection(G::SaveSection::OPTIONS, G::SaveSection::LOAD);
             break;

@@ -16,6 +16,7 @@
 #include "game/journey/Panels.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
+#include "tests/support/FrontEndData.h"
 #include "log/DebugPrintf.h"
 #include "platform/lcdui/Graphics.h"
 #include "platform/shell/HostOptions.h"
@@ -29,8 +30,6 @@ using G = cGame;
 using C = Conversation;
 
 constexpr int32_t kFrameMs = 66;
-constexpr int32_t kFirstTextEntry = 1;
-constexpr int32_t kLastTextEntry = 4;
 constexpr int32_t kSky = 0x2b3a5c;
 constexpr int32_t kHills = 0x3d5a3a;
 constexpr int32_t kHillsY = 250;
@@ -59,23 +58,8 @@ int32_t g_mode = -1;
 
 int64_t fixedClock() { return g_clock; }
 
-bool loadFrontEnd() {
-    G::loadFonts();
-    if (getPendingException() != nullptr) return false;
-    String* texts = getStringConstant(G::PACK_TEXTS);
-    G::loadTextPack(texts, kFirstTextEntry);
-    for (int32_t entry = kFirstTextEntry + 1; entry <= kLastTextEntry; ++entry) G::reloadTextPack(texts, entry);
-    for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_FRONT_END; ++G::s_loadStep) {
-        if (G::loadFrontEndStep() != G::LOAD_STEP_DONE) {
-            DebugPrintf("talk test screen: front-end loading step %d failed", int(G::s_loadStep));
-            return false;
-        }
-    }
-    return true;
-}
-
 void createScreen() {
-    if (!loadFrontEnd()) return;
+    if (!front_end_data::load("talk test screen")) return;
     G::s_gameState = newIntArray(G::GameState::COUNT);
     G::s_partyNames = newObjectArray(5);
     G::s_partyNames->data()[kCompanion - 13] = newStringFromCString("ELSPET");

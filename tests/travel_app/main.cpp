@@ -21,6 +21,7 @@
 #include "game/journey/cObject.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
+#include "tests/support/FrontEndData.h"
 #include "log/DebugPrintf.h"
 #include "platform/shell/HostOptions.h"
 #include "runtime/Exceptions.h"
@@ -39,8 +40,6 @@ constexpr int32_t kStepPerFrame = 40;  // 8.8 distance units
 constexpr int32_t kHudPlayers = 41;
 constexpr int32_t kSkyRows = 240;
 constexpr int64_t kSeed = 23;
-constexpr int32_t kFirstTextEntry = 1;
-constexpr int32_t kLastTextEntry = 4;
 
 void setWord(int32_t i, int32_t v) { G::s_gameState->data()[i] = v; }
 
@@ -87,11 +86,8 @@ void hudPlayers() {
 
 // The splash's data (fonts and texts), then the game screen's loading steps.
 bool load() {
-    G::loadFonts();
+    front_end_data::loadFontsAndTexts();
     if (getPendingException() != nullptr) return false;
-    String* texts = getStringConstant(G::PACK_TEXTS);
-    G::loadTextPack(texts, kFirstTextEntry);
-    for (int32_t entry = kFirstTextEntry + 1; entry <= kLastTextEntry; ++entry) G::reloadTextPack(texts, entry);
     for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_GAME; ++G::s_loadStep) {
         if (G::loadGameStep(kScene) == G::LOAD_STEP_FAILED || getPendingException() != nullptr) {
             DebugPrintf("travel test screen: loading step %d failed: %s", int(G::s_loadStep), G::s_loadProblem);
