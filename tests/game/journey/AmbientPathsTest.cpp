@@ -12,36 +12,10 @@
 #include "runtime/java/ByteArrayInputStream.h"
 #include "runtime/java/Random.h"
 #include "tests/game/journey/JourneyFixture.h"
+#include "tests/support/JdkRandom.h"
 #include "tools/databuild/TextPackWriter.h"
 
 namespace {
-
-constexpr uint64_t kMultiplier = 0x5DEECE66DULL;
-constexpr uint64_t kMask = (uint64_t(1) << 48) - 1;
-
-// java.util.Random's generator as published: seed' = seed * 0x5DEECE66D + 0xB
-// mod 2^48, nextInt() = bits 47..16; the pick's index is |nextInt()| mod 12.
-class Lcg {
-public:
-    explicit Lcg(int64_t seed) : seed_((uint64_t(seed) ^ kMultiplier) & kMask) {}
-    int32_t path() {
-        seed_ = (seed_ * kMultiplier + 0xB) & kMask;
-        const int64_t v = int32_t(uint32_t(seed_ >> 16));
-        return int32_t((v < 0 ? -v : v) % 12);
-    }
-    int64_t state() const { return int64_t(seed_); }
-
-private:
-    uint64_t seed_;
-};
-
-// The generator state whose next step gives `seed` (the multiplier is odd,
-// so it has an inverse mod 2^48).
-int64_t seedBefore(uint64_t seed) {
-    uint64_t inverse = 1;
-    for (int i = 0; i < 6; ++i) inverse = inverse * (2 - kMultiplier * inverse) & kMask;
-    return int64_t(((seed - 0xB) & kMask) * inverse & kMask);
-}
 
 class AmbientPathsTest : public JourneyFixture {
 protected:
@@ -111,10 +85,10 @@ TEST_F(AmbientPathsTest, APickAfterMoreThanEightUsedClearsEveryFlag) {
         int draws;
     };
     // Seed 42 draws paths 11, 7, 3, ... (|nextInt()| mod 12).
-    Lcg lcg(42);
-    ASSERT_EQ(lcg.path(), 11);
-    ASSERT_EQ(lcg.path(), 7);
-    ASSERT_EQ(lcg.path(), 3);
+    JdkRandom lcg(42);
+    ASSERT_EQ(lcg.below(12), 11);
+    ASSERT_EQ(lcg.below(12), 7);
+    ASSERT_EQ(lcg.below(12), 3);
     const Case cases[] = {
         {"none used", "000000000000", 11, "000000000001", 1},
         {"eight used: kept", "111111100001", 7, "111111110001", 2},
@@ -127,8 +101,8 @@ TEST_F(AmbientPathsTest, APickAfterMoreThanEightUsedClearsEveryFlag) {
         seed(42);
         AP::resetPathState();
         setUsed(c.before);
-        Lcg expected(42);
-        for (int i = 0; i < c.draws; ++i) expected.path();
+        JdkRandom expected(42);
+        for (int i = 0; i < c.draws; ++i) expected.below(12);
         AP::pickAmbientPath();
         EXPECT_EQ(AP::s_ambientPath, c.path);
         EXPECT_EQ(usedFlags(), c.after);
@@ -150,7 +124,7 @@ TEST_F(AmbientPathsTest, APickAfterMoreThanEightUsedClearsEveryFlag) {
 TEST_F(AmbientPathsTest, ADrawOfIntMinPicksAPathInRange) {
     // INT_MIN has no positive absolute value: it counts as 2^31, path
     // 2^31 mod 12 = 8.
-    cGame::s_random->seed = seedBefore(uint64_t(0x80000000u) << 16);
+    cGame::s_random->seed = JdkRandom::seedBefore(uint64_t(0x80000000u) << 16);
     AP::pickAmbientPath();
     EXPECT_EQ(AP::s_ambientPath, 8);
 }
@@ -222,9 +196,9 @@ TEST_F(AmbientPathsTest, APickGivesUpAfterTwentyOneFailedCandidates) {
         int64_t s = 0;
         int32_t allowed = -1;
         for (;; ++s) {
-            Lcg lcg(s);
+            JdkRandom lcg(s);
             std::vector<int32_t> draws;
-            for (int i = 0; i < c.draw; ++i) draws.push_back(lcg.path());
+            for (int i = 0; i < c.draw; ++i) draws.push_back(lcg.below(12));
             bool first = true;
             for (int i = 0; i + 1 < c.draw; ++i) first = first && draws[size_t(i)] != draws.back();
             if (first) {
@@ -237,8 +211,8 @@ TEST_F(AmbientPathsTest, APickGivesUpAfterTwentyOneFailedCandidates) {
         AP::resetPathState();
         AP::s_sceneTextTimer = 77;
         AP::pickAmbientPath();
-        Lcg lcg(s);
-        for (int i = 0; i < (c.picked ? c.draw : 22); ++i) lcg.path();
+        JdkRandom lcg(s);
+        for (int i = 0; i < (c.picked ? c.draw : 22); ++i) lcg.below(12);
         EXPECT_EQ(cGame::s_random->seed, lcg.state()) << "draws made";
         EXPECT_EQ(AP::s_ambientPath, c.picked ? allowed : -1);
         EXPECT_EQ(AP::s_ambientStep, 0);

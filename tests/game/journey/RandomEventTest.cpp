@@ -11,46 +11,10 @@
 #include "runtime/java/ByteArrayInputStream.h"
 #include "runtime/java/Random.h"
 #include "tests/game/journey/JourneyFixture.h"
+#include "tests/support/JdkRandom.h"
 #include "tools/databuild/TextPackWriter.h"
 
 namespace {
-
-constexpr uint64_t kMultiplier = 0x5DEECE66DULL;
-constexpr uint64_t kMask = (uint64_t(1) << 48) - 1;
-
-// java.util.Random's generator as published: seed' = seed * 0x5DEECE66D + 0xB
-// mod 2^48, nextInt() = bits 47..16.
-class Lcg {
-public:
-    explicit Lcg(int64_t seed) : seed_((uint64_t(seed) ^ kMultiplier) & kMask) {}
-    int32_t nextInt() {
-        seed_ = (seed_ * kMultiplier + 0xB) & kMask;
-        return int32_t(uint32_t(seed_ >> 16));
-    }
-    // The game's acceptance draw 1..100.
-    int32_t percent() {
-        const int64_t v = nextInt();
-        return int32_t((v < 0 ? -v : v) % 100) + 1;
-    }
-
-private:
-    uint64_t seed_;
-};
-
-// The generator state whose next step gives `seed`: steps back through the
-// LCG (the multiplier is odd, so it has an inverse mod 2^48).
-int64_t seedBefore(uint64_t seed) {
-    uint64_t inverse = 1;
-    for (int i = 0; i < 6; ++i) inverse = inverse * (2 - kMultiplier * inverse) & kMask;
-    return int64_t(((seed - 0xB) & kMask) * inverse & kMask);
-}
-
-// The generator state after n steps from `seed`.
-int64_t stepped(int64_t seed, int n) {
-    uint64_t s = uint64_t(seed);
-    for (int i = 0; i < n; ++i) s = (s * kMultiplier + 0xB) & kMask;
-    return int64_t(s);
-}
 
 class RandomEventTest : public JourneyFixture {
 protected:
@@ -102,7 +66,7 @@ TEST_F(RandomEventTest, GeneratorDrawsAsTheJdkWithTheSameSeed) {
     // new java.util.Random(42).nextInt() x 3 as the JDK gives them.
     EXPECT_EQ(cGame::s_random->nextInt(), -1170105035);
     EXPECT_EQ(cGame::s_random->nextInt(), 234785527);
-    Lcg lcg(42);
+    JdkRandom lcg(42);
     lcg.nextInt();
     lcg.nextInt();
     for (int i = 0; i < 100; ++i) ASSERT_EQ(cGame::s_random->nextInt(), lcg.nextInt()) << "draw " << i + 2;
@@ -177,11 +141,11 @@ TEST_F(RandomEventTest, HeaviestFirstEqualWeightsLaterEventFirst) {
     // A try draws one acceptance per candidate until one is accepted: with
     // weights 50 the first candidate accepted is the first draw <= 50.
     weights({50, 50, 50});
-    Lcg lcg(42);
+    JdkRandom lcg(42);
     const int32_t order[] = {2, 1, 0};
     int32_t expected = -1;
     for (int32_t event : order)
-        if (lcg.percent() <= 50) {
+        if (lcg.below(100) + 1 <= 50) {
             expected = event;
             break;
         }
@@ -216,7 +180,7 @@ TEST_F(RandomEventTest, NoWeightAboveZeroPicksNothingAndSetsNoCooldown) {
         EXPECT_EQ(pick(), -1);
         for (int32_t e = 0; e < kEvents; ++e) EXPECT_EQ(cooldown(e), 0);
         // One draw per candidate, none accepted.
-        EXPECT_EQ(cGame::s_random->seed, stepped(before, int(w.size())));
+        EXPECT_EQ(cGame::s_random->seed, JdkRandom::stepped(before, int(w.size())));
     }
 }
 
@@ -247,10 +211,10 @@ TEST_F(RandomEventTest, AcceptanceDrawOfIntMinStaysInRange) {
     // 48 does not.
     weights({49});
     const auto drawIntMinNext = [] {
-        cGame::s_random->seed = seedBefore(uint64_t(0x80000000u) << 16);
+        cGame::s_random->seed = JdkRandom::seedBefore(uint64_t(0x80000000u) << 16);
     };
     drawIntMinNext();
-    ASSERT_EQ(int32_t(uint32_t(uint64_t(stepped(cGame::s_random->seed, 1)) >> 16)), INT_MIN);
+    ASSERT_EQ(int32_t(uint32_t(uint64_t(JdkRandom::stepped(cGame::s_random->seed, 1)) >> 16)), INT_MIN);
     EXPECT_EQ(pick(), RandomEvents::FIRST_SCRIPT);
 
     weights({48});
@@ -300,7 +264,7 @@ TEST_F(PickUnusedNameTest, DrawsUntilNoOtherMemberBearsTheName) {
     setName(3, 2);  // Cora, in the slot drawn for: no clash with itself
     // Draws go on to the first index 2 (Cora).
     cGame::s_random = newObject<java_util_Random>(int64_t(3));
-    Lcg lcg(3);
+    JdkRandom lcg(3);
     int draws = 0;
     int64_t v;
     do {
@@ -311,7 +275,7 @@ TEST_F(PickUnusedNameTest, DrawsUntilNoOtherMemberBearsTheName) {
     const int64_t before = cGame::s_random->seed;
     RandomEvents::pickUnusedName(shorts({kBase, kBase + 1, kBase + 2}), 3);
     EXPECT_EQ(name(3), "Cora");
-    EXPECT_EQ(cGame::s_random->seed, stepped(before, draws));
+    EXPECT_EQ(cGame::s_random->seed, JdkRandom::stepped(before, draws));
 }
 
 TEST_F(PickUnusedNameTest, AOneNameListKeepsItsNameAfterAHundredDraws) {
@@ -319,7 +283,7 @@ TEST_F(PickUnusedNameTest, AOneNameListKeepsItsNameAfterAHundredDraws) {
     const int64_t before = cGame::s_random->seed;
     RandomEvents::pickUnusedName(shorts({kBase}), 2);
     EXPECT_EQ(name(2), "Ada");
-    EXPECT_EQ(cGame::s_random->seed, stepped(before, RandomEvents::NAME_DRAWS));
+    EXPECT_EQ(cGame::s_random->seed, JdkRandom::stepped(before, RandomEvents::NAME_DRAWS));
 }
 
 TEST_F(PickUnusedNameTest, NothingToDrawLeavesTheNames) {

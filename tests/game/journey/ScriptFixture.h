@@ -20,6 +20,7 @@
 #include "game/journey/Panels.h"
 #include "game/journey/ScriptMachine.h"
 #include "tests/game/shell/ShellFixture.h"
+#include "tests/support/JdkRandom.h"
 
 class ScriptFixture : public ShellFixture {
 protected:
@@ -102,23 +103,3 @@ protected:
     static int32_t& subState() { return cGame::screenWord(kGameSlot, cGame::Screen::subState); }
 };
 
-// java.util.Random's generator as published: seed' = seed * 0x5DEECE66D + 0xB
-// mod 2^48, nextInt() = bits 47..16.
-class JdkRandom {
-public:
-    explicit JdkRandom(int64_t seed) : seed_((uint64_t(seed) ^ kMultiplier) & kMask) {}
-    int32_t nextInt() {
-        seed_ = (seed_ * kMultiplier + 0xB) & kMask;
-        return int32_t(uint32_t(seed_ >> 16));
-    }
-    // The game's draw of 0 .. n - 1: |next| mod n.
-    int32_t below(int32_t n) {
-        const int64_t v = nextInt();
-        return int32_t((v < 0 ? -v : v) % n);
-    }
-
-private:
-    static constexpr uint64_t kMultiplier = 0x5DEECE66DULL;
-    static constexpr uint64_t kMask = (uint64_t(1) << 48) - 1;
-    uint64_t seed_;
-};

@@ -12,28 +12,8 @@
 #include "game/shell/UILayout.h"
 #include "platform/lcdui/Image.h"
 #include "runtime/java/Random.h"
+#include "tests/support/JdkRandom.h"
 #include "tests/game/journey/JourneyFixture.h"
-
-// java.util.Random as the JDK documents it: seed' = seed x 0x5DEECE66D + 0xB
-// mod 2^48, nextInt() = bits 47..16 of the new seed.
-class JdkRandom {
-public:
-    explicit JdkRandom(int64_t seed) : seed_((uint64_t(seed) ^ kMultiplier) & kMask) {}
-    int32_t nextInt() {
-        seed_ = (seed_ * kMultiplier + 0xB) & kMask;
-        return int32_t(uint32_t(seed_ >> 16));
-    }
-    // |nextInt()| mod n.
-    int32_t below(int32_t n) {
-        const int64_t v = nextInt();
-        return int32_t((v < 0 ? -v : v) % n);
-    }
-
-private:
-    static constexpr uint64_t kMultiplier = 0x5DEECE66DULL;
-    static constexpr uint64_t kMask = (uint64_t(1) << 48) - 1;
-    uint64_t seed_;
-};
 
 class TravelViewFixture : public JourneyFixture {
 protected:

@@ -9,6 +9,7 @@
 
 #include "runtime/java/Random.h"
 #include "tests/game/shell/ShellFixture.h"
+#include "tests/support/JdkRandom.h"
 #include "tools/databuild/TextPackWriter.h"
 
 namespace {
@@ -17,25 +18,6 @@ constexpr int32_t kWords = 84;
 constexpr int32_t kSentinel = 0x5A5A;
 constexpr int32_t kDayPhase = 20000;
 constexpr int32_t kStartDays[] = {59, 90, 120};
-
-// java.util.Random's generator, written out here to predict the draws.
-class Lcg {
-public:
-    explicit Lcg(int64_t seed) : seed_((uint64_t(seed) ^ 0x5DEECE66DULL) & kMask) {}
-    int32_t nextInt() {
-        seed_ = (seed_ * 0x5DEECE66DULL + 0xB) & kMask;
-        return int32_t(uint32_t(seed_ >> 16));
-    }
-    // |value| mod n as the game draws.
-    int32_t index(int32_t n) {
-        const int64_t v = nextInt();
-        return int32_t((v < 0 ? -v : v) % n);
-    }
-
-private:
-    static constexpr uint64_t kMask = (uint64_t(1) << 48) - 1;
-    uint64_t seed_;
-};
 
 // Names of text table 2.
 const std::vector<std::string> kNames = {"Ada", "Bram", "Cora", "Dov", "Esk"};
@@ -103,8 +85,8 @@ TEST_F(GameStateTest, CalendarOfA365DayYear) {
 TEST_F(GameStateTest, NewJourneySetsTheWordsItNamesAndClearsTheTransientOnes) {
     fillWords(kSentinel);
     cGame::s_random->setSeed(7);
-    Lcg lcg(7);
-    const int32_t startDay = kStartDays[lcg.index(3)];
+    JdkRandom lcg(7);
+    const int32_t startDay = kStartDays[lcg.below(3)];
 
     cGame::initNewGameState();
 
@@ -126,9 +108,9 @@ TEST_F(GameStateTest, StartDayIsTheFirstOfMonthTwoThreeOrFour) {
     std::set<int32_t> seen;
     for (int64_t seed = 1; seed <= 24; ++seed) {
         cGame::s_random->setSeed(seed);
-        Lcg lcg(seed);
+        JdkRandom lcg(seed);
         cGame::initNewGameState();
-        EXPECT_EQ(word(10), kStartDays[lcg.index(3)]) << "seed " << seed;
+        EXPECT_EQ(word(10), kStartDays[lcg.below(3)]) << "seed " << seed;
         seen.insert(word(10));
     }
     EXPECT_EQ(seen, (std::set<int32_t>{59, 90, 120}));
@@ -136,10 +118,10 @@ TEST_F(GameStateTest, StartDayIsTheFirstOfMonthTwoThreeOrFour) {
 
 TEST_F(GameStateTest, PartyNamesAreDrawnFromTheListsInOrder) {
     cGame::s_random->setSeed(12345);
-    Lcg lcg(12345);
-    lcg.index(3);  // the start day
-    std::vector<std::string> expected = {kNames[lcg.index(3)], kNames[3 + lcg.index(2)]};
-    for (int k = 2; k < 5; ++k) expected.push_back(kNames[lcg.index(3)]);
+    JdkRandom lcg(12345);
+    lcg.below(3);  // the start day
+    std::vector<std::string> expected = {kNames[lcg.below(3)], kNames[3 + lcg.below(2)]};
+    for (int k = 2; k < 5; ++k) expected.push_back(kNames[lcg.below(3)]);
     cGame::s_figureChoice = 3;
 
     cGame::initNewGameState();
@@ -150,11 +132,11 @@ TEST_F(GameStateTest, PartyNamesAreDrawnFromTheListsInOrder) {
 
     // A missing list leaves its name empty and takes no draw.
     cGame::s_random->setSeed(12345);
-    Lcg again(12345);
-    again.index(3);
+    JdkRandom again(12345);
+    again.below(3);
     cGame::s_nameList1 = nullptr;
-    const std::string first = kNames[again.index(3)];
-    const std::string third = kNames[again.index(3)];
+    const std::string first = kNames[again.below(3)];
+    const std::string third = kNames[again.below(3)];
     cGame::initNewGameState();
     EXPECT_EQ(name(0), first);
     EXPECT_EQ(name(1), "(null)");
