@@ -5,7 +5,10 @@
 #include <png.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 struct Picture {
@@ -39,4 +42,33 @@ inline long differingPixels(const Picture& shot, const Picture& expected) {
             shot.rgb[i + 2] != expected.rgb[i + 2])
             ++n;
     return n;
+}
+
+// With TV_UPDATE_EXPECTED=1 in the environment a test takes a screenshot
+// that differs from its expected picture (or has none) as the new expected
+// picture and counts it the same: for an intended change only, and every
+// picture taken is looked at before it is committed
+// (scripts/review-pictures.py shows the old and the new side by side).
+inline bool updatingExpected() {
+    const char* v = std::getenv("TV_UPDATE_EXPECTED");
+    return v != nullptr && *v != 0 && std::strcmp(v, "0") != 0;
+}
+
+// Pixels of the screenshot at shotPath that differ from the picture at
+// expectedPath (-1 for another size or a picture that cannot be read);
+// while updating, a difference replaces the expected picture and counts 0.
+inline long differingFromExpected(const std::filesystem::path& shotPath, const std::filesystem::path& expectedPath,
+                                  long (*compare)(const Picture&, const Picture&, const void*) = nullptr,
+                                  const void* context = nullptr) {
+    Picture shot, expected;
+    if (!readPng(shotPath, shot)) return -1;
+    long differing = -1;
+    if (readPng(expectedPath, expected))
+        differing = compare != nullptr ? compare(shot, expected, context) : differingPixels(shot, expected);
+    if (differing != 0 && updatingExpected()) {
+        std::error_code ec;
+        std::filesystem::copy_file(shotPath, expectedPath, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec) return 0;
+    }
+    return differing;
 }

@@ -55,14 +55,13 @@ public:
                      const std::string& prefix = "") {
         for (const std::string& name : shots) {
             SCOPED_TRACE(name);
-            Picture shot, expected;
+            Picture shot;
             if (!readPng(m_dir / name, shot)) {
                 m_keep = true;
                 ADD_FAILURE() << "no screenshot " << name << "\n" << log();
                 continue;
             }
-            ASSERT_TRUE(readPng(expectedDir / (prefix + name), expected));
-            const long differing = differingPixels(shot, expected);
+            const long differing = differingFromExpected(m_dir / name, expectedDir / (prefix + name));
             EXPECT_EQ(differing, 0) << "the screenshot is kept at " << (m_dir / name);
             m_keep |= differing != 0;
         }

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,84 @@ TEST(SpriteSourceTest, IndicesLeaveEmptyEntriesBetween) {
     EXPECT_EQ(s.bank.animations[3].frames[0].frame, 5);
     EXPECT_EQ(s.bank.animations[3].frames[1].frame, 6);
     EXPECT_NO_THROW(writeSpriteBank(s.bank, s.encoding));
+}
+
+// A bank of parts: each part's modules, frames and animations join the
+// bank's, and each takes its own share of the palette, so adding a part
+// leaves the colours of the rest as they were.
+TEST(SpriteSourceTest, PartsJoinTheBankWithTheirOwnColours) {
+    devicefmt::TempDir dir;
+    // A gradient needs more colours than a share of four gives it.
+    const std::string gradient =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"16\">\n"
+        "  <defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#203040\"/>"
+        "<stop offset=\"1\" stop-color=\"#e0c080\"/></linearGradient></defs>\n"
+        "  <rect id=\"band\" width=\"64\" height=\"16\" fill=\"url(#g)\"/>\n</svg>\n";
+    writeText(dir.path() / "art" / "pic.svg", kPicture);
+    writeText(dir.path() / "art" / "band.svg", gradient);
+    const std::string mainFrames = ", \"frames\": [{\"modules\": [{\"module\": \"box\"}]}], \"animations\": [{\"frames\": [{\"frame\": 0, \"time\": 1}]}]";
+    const std::string part =
+        "{\"picture\": \"art/band.svg\", \"colours\": 4, \"modules\": [{\"name\": \"band\", \"element\": \"band\"}],"
+        " \"frames\": [{\"index\": 2, \"name\": \"b\", \"modules\": [{\"module\": \"band\"}]}],"
+        " \"animations\": [{\"index\": 1, \"frames\": [{\"frame\": \"b\", \"time\": 3}]}]}";
+    writeText(dir.path() / "art" / "part.json", part);
+
+    writeText(dir.path() / "art" / "bank.json", withModules("{\"name\": \"box\", \"element\": \"box\"}", ", \"colours\": 8" + mainFrames));
+    const SpriteSource alone = readSpriteSource("art/bank.json", dir.path());
+    writeText(dir.path() / "art" / "bank.json",
+              withModules("{\"name\": \"box\", \"element\": \"box\"}", ", \"colours\": 8, \"parts\": [\"art/part.json\"]" + mainFrames));
+    const SpriteSource joined = readSpriteSource("art/bank.json", dir.path());
+
+    ASSERT_EQ(joined.bank.modules.size(), 2u);
+    ASSERT_EQ(joined.bank.frames.size(), 3u);
+    EXPECT_EQ(joined.bank.frames[0].modules.at(0).module, 0);
+    EXPECT_EQ(joined.bank.frames[2].modules.at(0).module, 1);
+    ASSERT_EQ(joined.bank.animations.size(), 2u);
+    EXPECT_EQ(joined.bank.animations[1].frames.at(0).frame, 2);
+    // The bank's own colours and pixels are those it has alone; the part's
+    // indices follow them, at most its share.
+    const auto& own = alone.bank.palettes[0];
+    ASSERT_GE(joined.bank.palettes[0].size(), own.size());
+    EXPECT_TRUE(std::equal(own.begin(), own.end(), joined.bank.palettes[0].begin()));
+    EXPECT_EQ(joined.bank.modules[0].pixels, alone.bank.modules[0].pixels);
+    const size_t partColours = joined.bank.palettes[0].size() - own.size();
+    EXPECT_GE(partColours, 2u);
+    EXPECT_LE(partColours, 4u);
+    for (uint8_t index : joined.bank.modules[1].pixels) {
+        EXPECT_GE(index, own.size());
+        EXPECT_LT(index, joined.bank.palettes[0].size());
+    }
+    EXPECT_NO_THROW(writeSpriteBank(joined.bank, joined.encoding));
+
+    struct Case {
+        const char* name;
+        std::string bank;
+        std::string part;
+        const char* expected;
+    };
+    const std::string box = "{\"name\": \"box\", \"element\": \"box\"}";
+    const Case cases[] = {
+        {"a bank of parts without its own share", withModules(box, ", \"parts\": [\"art/part.json\"]"), part,
+         "bank.json: a bank of parts needs \"colours\""},
+        {"a part without a share", withModules(box, ", \"colours\": 8, \"parts\": [\"art/part.json\"]"),
+         "{\"picture\": \"art/band.svg\", \"modules\": []}", "part.json: a part of a bank needs \"colours\""},
+        {"shares over 255", withModules(box, ", \"colours\": 252, \"parts\": [\"art/part.json\"]"), part,
+         "bank.json: colours: the bank's sources take 256 colours, more than 255"},
+        {"a frame both define", withModules(box, ", \"colours\": 8, \"parts\": [\"art/part.json\"], \"frames\": [{\"index\": 2, \"modules\": []}]"),
+         part, "bank.json: parts[0]: frame 2 is defined by an earlier source of the bank"},
+        {"an animation both define", withModules(box, ", \"colours\": 8, \"parts\": [\"art/part.json\"], \"frames\": [{\"modules\": []}],"
+                                                      " \"animations\": [{\"frames\": []}, {\"frames\": []}]"),
+         part, "bank.json: parts[0]: animation 1 is defined by an earlier source of the bank"},
+        {"palettes of two counts", withModules(box, ", \"colours\": 8, \"parts\": [\"art/part.json\"], \"palettes\": [{}, {}]"), part,
+         "bank.json: parts[0]: 1 palettes, the bank 2"},
+        {"a part of a part", withModules(box, ", \"colours\": 8, \"parts\": [\"art/part.json\"]"),
+         "{\"picture\": \"art/band.svg\", \"colours\": 4, \"modules\": [], \"parts\": []}", "part.json: unknown key \"parts\""},
+    };
+    for (const Case& c : cases) {
+        writeText(dir.path() / "art" / "part.json", c.part);
+        const std::string error = errorOf(dir.path(), c.bank);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+    }
 }
 
 TEST(SpriteSourceTest, WriterRefusesBanksBeyondTheLimits) {

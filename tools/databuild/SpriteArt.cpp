@@ -177,7 +177,7 @@ PixelBox SvgPicture::inkBox(const std::string& id) const {
     return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-QuantisedArt quantise(const std::vector<ModuleArt>& modules, size_t paletteCount) {
+QuantisedArt quantise(const std::vector<ModuleArt>& modules, size_t paletteCount, int maxColours) {
     QuantisedArt art;
     art.palettes.assign(paletteCount, {spriteformat::kTransparentARGB});
     art.indices.resize(modules.size());
@@ -198,7 +198,7 @@ QuantisedArt quantise(const std::vector<ModuleArt>& modules, size_t paletteCount
     if (!anyVisible) return art;
 
     LiqAttr attr(liq_attr_create());
-    liq_set_max_colors(attr.get(), spriteformat::kMaxColors - 1);
+    liq_set_max_colors(attr.get(), std::clamp(maxColours, 2, spriteformat::kMaxColors - 1));
     liq_set_speed(attr.get(), 3);
     LiqHistogram histogram(liq_histogram_create(attr.get()));
     std::vector<std::vector<uint8_t>> rgba(modules.size());

@@ -70,10 +70,10 @@ struct QuantisedArt {
     std::vector<std::vector<uint8_t>> indices;  // per module
 };
 
-// At most 256 colours with the key. libimagequant picks the palette; each
+// At most maxColours colours besides the key (255 at most). libimagequant picks the palette; each
 // visible pixel of palette 0 takes its nearest colour; an index's colour in
 // each palette is the mean of that palette's pixels where the index is used,
 // so flat colours stay exact and the extra palettes follow their colour maps.
-QuantisedArt quantise(const std::vector<ModuleArt>& modules, size_t paletteCount);
+QuantisedArt quantise(const std::vector<ModuleArt>& modules, size_t paletteCount, int maxColours = 255);
 
 }  // namespace databuild

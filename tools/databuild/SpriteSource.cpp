@@ -146,26 +146,40 @@ int parseFlags(const JsonSource& src, const json& value, const std::string& path
     return flags;
 }
 
-}  // namespace
+// One source file of a bank: its JSON, parsed.
+struct SourceFile {
+    std::string file;
+    json root;
+};
 
-SpriteSource readSpriteSource(const std::string& relative, const std::filesystem::path& dataDir) {
+SourceFile readJson(const std::string& relative, const std::filesystem::path& dataDir) {
     const std::filesystem::path path = dataFilePath(dataDir, relative);
-    const std::string file = path.string();
+    SourceFile out{path.string(), {}};
     const std::vector<uint8_t> bytes = readSourceFile(path);
     const std::string text(bytes.begin(), bytes.end());
-    json root;
     try {
-        root = json::parse(text);
+        out.root = json::parse(text);
     } catch (const json::parse_error& e) {
         const size_t end = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-        throwAt(file, 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(end), '\n')), "not valid JSON");
+        throwAt(out.file, 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(end), '\n')), "not valid JSON");
     }
-    const JsonSource src(file);
-    src.onlyKeys(root, "", {"picture", "pixels", "palettes", "modules", "frames", "animations"});
+    return out;
+}
 
-    SpriteSource out;
-    const std::string pixels = root.contains("pixels") ? src.text(root["pixels"], "pixels") : "auto";
-    if (pixels != "auto" && pixels != "bytes" && pixels != "runs") src.fail("pixels", "expected \"auto\", \"bytes\" or \"runs\"");
+// A bank, or one part of it, with the frames and animations it defines.
+struct BankPart {
+    SpriteBank bank;
+    std::vector<bool> framesDefined;
+    std::vector<bool> animationsDefined;
+};
+
+// The modules, frames and animations of one source, its pixels quantised to
+// at most `colours` colours besides the key.
+BankPart readPart(const SourceFile& source, const std::filesystem::path& dataDir, int colours) {
+    const std::string& file = source.file;
+    const json& root = source.root;
+    const JsonSource src(file);
+    BankPart out;
 
     // The picture, once per palette.
     const std::string pictureName = src.text(src.member(root, "", "picture"), "picture");
@@ -351,6 +365,8 @@ SpriteSource readSpriteSource(const std::string& relative, const std::filesystem
                 if (out1.modules.size() > 255) src.fail(at, "more than 255 modules in the frame");
             }
             out.bank.frames.push_back(std::move(out1));
+            out.framesDefined.resize(out.bank.frames.size());
+            out.framesDefined.back() = true;
         }
     }
 
@@ -384,6 +400,8 @@ SpriteSource readSpriteSource(const std::string& relative, const std::filesystem
                 anim.frames.push_back(out1);
             }
             out.bank.animations.push_back(std::move(anim));
+            out.animationsDefined.resize(out.bank.animations.size());
+            out.animationsDefined.back() = true;
         }
     }
 
@@ -403,7 +421,7 @@ SpriteSource readSpriteSource(const std::string& relative, const std::filesystem
         }
         art.push_back(std::move(m));
     }
-    QuantisedArt q = quantise(art, pictures.size());
+    QuantisedArt q = quantise(art, pictures.size(), colours);
     for (size_t p = 0; p < q.palettes.size(); ++p) {
         for (uint32_t colour : q.palettes[p]) {
             if (!becomesTransparentKey(colour)) continue;
@@ -426,6 +444,87 @@ SpriteSource readSpriteSource(const std::string& relative, const std::filesystem
         m.pixels = std::move(q.indices[i]);
         out.bank.modules.push_back(std::move(m));
     }
+    try {
+        checkSpriteBank(out.bank);
+    } catch (const DataBuildError& e) {
+        src.fail("", e.what());
+    }
+    return out;
+}
+
+// Part `from` joins the bank: its modules after the bank's, its colours after
+// the bank's (index 0, the key, is shared), its frames and animations at their
+// own numbers, which no earlier source may define.
+void join(BankPart& bank, BankPart&& part, const JsonSource& src, const std::string& where) {
+    const size_t moduleBase = bank.bank.modules.size();
+    const size_t colourBase = bank.bank.palettes[0].size() - 1;
+    if (part.bank.palettes.size() != bank.bank.palettes.size()) {
+        src.fail(where, std::to_string(part.bank.palettes.size()) + " palettes, the bank " + std::to_string(bank.bank.palettes.size()));
+    }
+    for (SpriteModule& m : part.bank.modules) {
+        for (uint8_t& index : m.pixels) {
+            if (index != 0) index = uint8_t(index + colourBase);
+        }
+        bank.bank.modules.push_back(std::move(m));
+    }
+    for (size_t p = 0; p < part.bank.palettes.size(); ++p) {
+        bank.bank.palettes[p].insert(bank.bank.palettes[p].end(), part.bank.palettes[p].begin() + 1, part.bank.palettes[p].end());
+    }
+    auto place = [&](auto& into, std::vector<bool>& intoDefined, auto& from, const std::vector<bool>& fromDefined, const char* what) {
+        if (into.size() < from.size()) into.resize(from.size());
+        if (intoDefined.size() < from.size()) intoDefined.resize(from.size());
+        for (size_t i = 0; i < from.size(); ++i) {
+            if (i >= fromDefined.size() || !fromDefined[i]) continue;
+            if (intoDefined[i]) src.fail(where, std::string(what) + " " + std::to_string(i) + " is defined by an earlier source of the bank");
+            into[i] = std::move(from[i]);
+            intoDefined[i] = true;
+        }
+    };
+    for (SpriteFrame& f : part.bank.frames) {
+        for (SpriteFrameModule& fm : f.modules) fm.module += int(moduleBase);
+    }
+    place(bank.bank.frames, bank.framesDefined, part.bank.frames, part.framesDefined, "frame");
+    place(bank.bank.animations, bank.animationsDefined, part.bank.animations, part.animationsDefined, "animation");
+}
+
+}  // namespace
+
+SpriteSource readSpriteSource(const std::string& relative, const std::filesystem::path& dataDir) {
+    const SourceFile main = readJson(relative, dataDir);
+    const JsonSource src(main.file);
+    const json& root = main.root;
+    src.onlyKeys(root, "", {"picture", "pixels", "palettes", "modules", "frames", "animations", "colours", "parts"});
+    const std::string pixels = root.contains("pixels") ? src.text(root["pixels"], "pixels") : "auto";
+    if (pixels != "auto" && pixels != "bytes" && pixels != "runs") src.fail("pixels", "expected \"auto\", \"bytes\" or \"runs\"");
+
+    // Each source takes its own share of the palette, so art added to one
+    // part never shifts the colours of another.
+    std::vector<SourceFile> parts;
+    if (const json* list = src.optional(root, "parts")) {
+        for (size_t i = 0; i < src.array(*list, "parts").size(); ++i) {
+            const std::string where = "parts[" + std::to_string(i) + "]";
+            parts.push_back(readJson(src.text((*list)[i], where), dataDir));
+            const JsonSource part(parts.back().file);
+            part.onlyKeys(parts.back().root, "", {"picture", "palettes", "modules", "frames", "animations", "colours"});
+            if (!parts.back().root.contains("colours")) part.fail("", "a part of a bank needs \"colours\"");
+        }
+    }
+    const int most = sf::kMaxColors - 1;
+    if (!parts.empty() && !root.contains("colours")) src.fail("", "a bank of parts needs \"colours\" for its own art");
+    const int colours = root.contains("colours") ? src.integer(root["colours"], "colours", 2, most) : most;
+    std::vector<int> partColours;
+    int total = colours;
+    for (const SourceFile& part : parts) {
+        partColours.push_back(JsonSource(part.file).integer(part.root["colours"], "colours", 2, most));
+        total += partColours.back();
+    }
+    if (total > most) src.fail("colours", "the bank's sources take " + std::to_string(total) + " colours, more than " + std::to_string(most));
+
+    BankPart bank = readPart(main, dataDir, colours);
+    for (size_t i = 0; i < parts.size(); ++i) join(bank, readPart(parts[i], dataDir, partColours[i]), src, "parts[" + std::to_string(i) + "]");
+
+    SpriteSource out;
+    out.bank = std::move(bank.bank);
     try {
         checkSpriteBank(out.bank);
     } catch (const DataBuildError& e) {

@@ -31,6 +31,16 @@
 // once per palette and the extra palettes are colour maps over palette 0's
 // indices. Modules drawn only by frames without "translucent" are opaque
 // (alpha below 128 becomes the transparent key).
+//
+// A bank may be put together from several sources, each with its own
+// picture: the first lists the others under "parts" (paths under the data
+// folder), and every source gives "colours", the most palette colours its art
+// takes (2 to 255; all of them together at most 255). Each source is
+// quantised on its own, so art added to one part never shifts the colours of
+// another. The parts' modules follow the bank's own; frames and animations
+// keep their numbers, and no two sources may define the same one. A part has
+// the keys of a bank but "pixels" and "parts", and as many palettes.
+//      {"picture": "art/ui.svg", "colours": 128, "parts": ["art/ui-hud.json"], ...}
 #pragma once
 
 #include <filesystem>

@@ -187,12 +187,16 @@ protected:
         for (const Checkpoint& c : shots) {
             SCOPED_TRACE(std::string(name) + "/" + c.shot);
             const std::string file = c.expected;
-            Picture shot, expected;
-            m_keep |= !readPng(dir / c.shot, shot) || !readPng(fs::path(TV_SHELL_EXPECTED_DIR) / file, expected);
+            Picture shot;
+            m_keep |= !readPng(dir / c.shot, shot);
             ASSERT_GT(shot.width, 0) << "no screenshot " << c.shot << " in " << dir << "\n"
                                      << readText(dir / "out.txt");
-            ASSERT_GT(expected.width, 0) << "no picture " << file << "; the screenshot is kept at " << (dir / c.shot);
-            const long differing = differingIn(shot, expected, *c.areas);
+            const long differing = differingFromExpected(
+                dir / c.shot, fs::path(TV_SHELL_EXPECTED_DIR) / file,
+                [](const Picture& a, const Picture& b, const void* areas) {
+                    return differingIn(a, b, *static_cast<const std::vector<Area>*>(areas));
+                },
+                c.areas);
             EXPECT_EQ(differing, 0) << "against " << file << "; the screenshot is kept at " << (dir / c.shot);
             m_keep |= differing != 0;
         }

@@ -44,10 +44,9 @@ TEST(GameScreen, MenuTextBoxAndSoftKeysLookAsExpected) {
     bool same = true;
     for (const char* name : {"menu.png", "menu_down.png", "menu_up.png"}) {
         SCOPED_TRACE(name);
-        Picture shot, expected;
+        Picture shot;
         ASSERT_TRUE(readPng(dir / name, shot)) << readText(dir / "out.txt");
-        ASSERT_TRUE(readPng(fs::path(TV_SHELL_EXPECTED_DIR) / (std::string("game_") + name), expected));
-        const long differing = differingPixels(shot, expected);
+        const long differing = differingFromExpected(dir / name, fs::path(TV_SHELL_EXPECTED_DIR) / (std::string("game_") + name));
         EXPECT_EQ(differing, 0) << "the screenshot is kept at " << (dir / name);
         same &= differing == 0;
     }

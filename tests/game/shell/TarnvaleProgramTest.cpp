@@ -182,7 +182,7 @@ TEST_F(TarnvaleProgramTest, HeadlessSplashShowsTheFirstLogoThenTheSecond) {
         SCOPED_TRACE(shotName);
         Picture shot;
         ASSERT_TRUE(readPng(dir / shotName, shot)) << readText(dir / "out.txt");
-        const long differing = differingPixels(shot, expectedPicture(expectedName));
+        const long differing = differingFromExpected(dir / shotName, fs::path(TV_SHELL_EXPECTED_DIR) / expectedName);
         EXPECT_EQ(differing, 0) << "the screenshot is kept at " << (dir / shotName);
         s_keep |= differing != 0;
     }

@@ -146,12 +146,14 @@ protected:
         bool same = true;
         for (const Checkpoint& c : checkpoints) {
             SCOPED_TRACE(c.name);
-            Picture shot, expected;
+            Picture shot;
             EXPECT_TRUE(readPng(m_dir / (std::string(c.name) + ".png"), shot)) << log;
             const fs::path expectedPath =
                 fs::path(TV_TARNVALE_EXPECTED_DIR) / ("journey_" + std::string(c.name) + ".png");
-            EXPECT_TRUE(readPng(expectedPath, expected)) << expectedPath;
-            const long differing = differingIn(shot, expected, c.shows);
+            const long differing = differingFromExpected(
+                m_dir / (std::string(c.name) + ".png"), expectedPath,
+                [](const Picture& a, const Picture& b, const void* r) { return differingIn(a, b, *static_cast<const Rect*>(r)); },
+                &c.shows);
             EXPECT_EQ(differing, 0) << "the screenshot is kept at " << (m_dir / c.name) << ".png";
             same &= differing == 0;
         }
