@@ -6,7 +6,7 @@
 #include "engine/ASprite.h"
 #include "engine/TNLibPlayer.h"
 #include "game/journey/Cinematics.h"
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/shell/UILayout.h"
 #include "log/DebugPrintf.h"
 #include "platform/lcdui/Graphics.h"

@@ -8,7 +8,7 @@
 #include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Items.h"
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/journey/SceneActors.h"
 #include "game/journey/ScriptMachine.h"
 #include "game/journey/ScriptOpsStatics.h"

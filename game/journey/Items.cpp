@@ -1,6 +1,6 @@
 #include "game/journey/Items.h"
 
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/shell/cGame.h"
 #include "log/DebugPrintf.h"
 #include "runtime/Array.h"

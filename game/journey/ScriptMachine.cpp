@@ -5,7 +5,7 @@
 
 #include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/shell/cGame.h"
 #include "log/DebugPrintf.h"
 #include "runtime/StaticClass.h"

@@ -5,7 +5,7 @@
 #include "engine/TNLibPlayer.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Conversation.h"
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/journey/ScriptOpsStatics.h"
 #include "game/journey/Sky.h"
 #include "game/journey/TravelPaint.h"

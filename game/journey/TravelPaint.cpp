@@ -5,7 +5,7 @@
 
 #include "engine/ASprite.h"
 #include "engine/TNLibPlayer.h"
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/journey/SceneActors.h"
 #include "game/journey/Sky.h"
 #include "game/shell/UILayout.h"

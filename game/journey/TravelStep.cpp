@@ -6,7 +6,7 @@
 #include "engine/ASprite.h"
 #include "game/journey/AmbientPaths.h"
 #include "game/journey/Items.h"
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/ScriptMachine.h"
 #include "game/journey/Sky.h"

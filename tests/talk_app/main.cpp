@@ -13,7 +13,7 @@
 
 #include "game/journey/Conversation.h"
 #include "game/journey/Journey.h"
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
 #include "tests/support/FrontEndData.h"

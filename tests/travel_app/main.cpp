@@ -14,7 +14,7 @@
 
 #include "engine/TNLibPlayer.h"
 #include "game/journey/Journey.h"
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/journey/SceneActors.h"
 #include "game/journey/Sky.h"
 #include "game/journey/TravelPaint.h"

@@ -15,7 +15,7 @@
 #include "engine/TNLibPlayer.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Conversation.h"
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/shell/UILayout.h"
 #include "tests/engine/FontSupport.h"
 #include "tests/game/shell/ShellFixture.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "tests/game/journey/JourneyFixture.h"
 
 namespace {

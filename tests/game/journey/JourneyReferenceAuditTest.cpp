@@ -8,7 +8,7 @@
 #include "game/journey/Cinematics.h"
 #include "game/journey/Conversation.h"
 #include "game/journey/GameScreen.h"
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/SceneActors.h"
 #include "game/journey/ScriptMachine.h"

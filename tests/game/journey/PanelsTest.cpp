@@ -1,6 +1,6 @@
 // The HUD panel table: the slide rules, the frame-time movement and the
 // change display of the status words.
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 
 #include <array>
 

@@ -17,7 +17,7 @@
 #include "game/journey/AmbientPaths.h"
 #include "game/journey/Cinematics.h"
 #include "game/journey/Conversation.h"
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/journey/ScriptMachine.h"
 #include "tests/game/shell/ShellFixture.h"
 #include "tests/support/JdkRandom.h"

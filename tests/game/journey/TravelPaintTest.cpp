@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 #include "game/shell/UILayout.h"
 #include "platform/lcdui/Image.h"
 #include "tests/game/journey/JourneyFixture.h"

@@ -1,4 +1,4 @@
-#include "game/journey/Panels.h"
+#include "game/shell/Panels.h"
 
 #include <algorithm>
 

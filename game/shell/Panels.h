@@ -1,6 +1,7 @@
 // The HUD panel table: ten panels that slide between offsets, and the
-// change display of the status words. The journey drives them; the HUD
-// paint reads the current offsets. Game thread only.
+// change display of the status words. The game screen drives them, the
+// screens over it and the scripts slide them, and every painter reads the
+// current offsets. Game thread only.
 #pragma once
 
 #include <cstdint>
