@@ -277,7 +277,10 @@ void create(int32_t slot) {
         G::saveAllSections();
         G::writeSave();
     }
+    // A minigame the scripts open from here returns to the journey.
+    G::s_minigameFromMenu = false;
     G::playPhaseMusic();
+    GSc::s_overlayFadeTime = GSc::OPEN_FROM_BLACK_MS;
     G::postMessage(MessageCode::SET_SUBSTATE, slot, GSc::TRAVEL);
 }
 
@@ -526,10 +529,7 @@ void update(int32_t msg, int32_t slot) {
         cObject::animate(e);
     }
     Sky::updateWeather();
-    for (int32_t w = kFirstStatusWord; w <= kLastStatusWord; ++w) {
-        if (GSc::s_updateHudStatusHook != nullptr) GSc::s_updateHudStatusHook(w, 1);
-        else GSc::logMissing(1, "updateHudStatus");
-    }
+    for (int32_t w = kFirstStatusWord; w <= kLastStatusWord; ++w) Panels::updateHudStatus(w, 1);
     for (int32_t p = 0; p < Panels::PANEL_COUNT; ++p) Panels::updatePanels(p);
     G::s_musicCheckTime += G::s_frameTime;
     if (G::s_musicCheckTime > GSc::MUSIC_CHECK_MS) {

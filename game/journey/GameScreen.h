@@ -15,6 +15,7 @@ struct GameScreenStatics {
     TNLibPlayer* s_centreButtonPlayer;    // the bar's centre button, two looks
     TNLibPlayer* s_centreButtonPlayer2;
     uint32_t s_missingLogged;             // bit per hook: its absence was logged
+    int32_t s_overlayFadeTime;            // ms of the black bars that open the screen (the HUD paint)
 };
 extern GameScreenStatics GameScreen_statics;
 
@@ -72,6 +73,7 @@ public:
     static constexpr int32_t BUTTON_SIZE = 88;
 
     static constexpr int32_t FLASH_MS = 300;
+    static constexpr int32_t OPEN_FROM_BLACK_MS = -1000;  // s_overlayFadeTime on CREATE
     static constexpr int32_t PANEL_SLIDE_MS = 400;
     static constexpr int32_t MUSIC_CHECK_MS = 3000;
     static constexpr int32_t SKY_ROWS = 240;
@@ -112,8 +114,6 @@ public:
     // Each is set by registerJourney once its part exists; unset, the call
     // is skipped and its absence logged once.
     //
-    // Plays out the HUD's change display of a status word (2 to 8).
-    static inline void (*s_updateHudStatusHook)(int32_t word, int32_t force) = nullptr;
     // Sets the journal's page and map mode (-1: unchanged) before the
     // journal screen is pushed.
     static inline void (*s_setJournalPageHook)(int32_t page, int32_t mapMode) = nullptr;
@@ -121,6 +121,7 @@ public:
     static inline int32_t& s_resumeSubState = GameScreen_statics.s_resumeSubState;
     static inline TNLibPlayer*& s_centreButtonPlayer = GameScreen_statics.s_centreButtonPlayer;
     static inline TNLibPlayer*& s_centreButtonPlayer2 = GameScreen_statics.s_centreButtonPlayer2;
+    static inline int32_t& s_overlayFadeTime = GameScreen_statics.s_overlayFadeTime;
 
     // Logs the first call of a missing hook (bit: the hook's number).
     static void logMissing(int32_t bit, const char* what);

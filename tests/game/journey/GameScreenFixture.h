@@ -48,7 +48,6 @@ protected:
         cGame::setScreenHandler(cGame::ScreenType::GAME, &GSc::handleGameScreen);
     }
     void TearDown() override {
-        GSc::s_updateHudStatusHook = nullptr;
         GSc::s_setJournalPageHook = nullptr;
         ScriptFixture::TearDown();
     }
