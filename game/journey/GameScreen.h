@@ -40,6 +40,8 @@ public:
     static constexpr int32_t SCENE_CAMP = 17;
     static constexpr int32_t SCENE_TALK = 20;
     static constexpr int32_t SCENE_END = 21;
+    static constexpr int32_t LAST_BAR_SCENE = 10;      // 1 to 10 show the two-button bar
+    static constexpr int32_t FIRST_BUTTON_SCENE = 15;  // 15 and 16 show it in every sub-state
 
     // HUD players.
     static constexpr int32_t HUD_PLAYERS = 41;
@@ -71,6 +73,10 @@ public:
     static constexpr int32_t ZONE_RIGHT = 4;
     static constexpr int32_t ZONE_CENTRE = 5;
     static constexpr int32_t BUTTON_SIZE = 88;
+    static constexpr int32_t SCENE_ZONE_X = 276;  // the travel view's action zone
+    static constexpr int32_t SCENE_ZONE_Y = 176;
+    static constexpr int32_t CENTRE_ZONE_Y = 344;  // the HUD menu's centre button
+    static constexpr int32_t PARCHMENT_SLOT = 39;  // the parchment of the screens over this one
 
     static constexpr int32_t FLASH_MS = 300;
     static constexpr int32_t OPEN_FROM_BLACK_MS = -1000;  // s_overlayFadeTime on CREATE
@@ -84,6 +90,28 @@ public:
 
     // The handler: CREATE, ACTIVATE, UPDATE, PAINT, DEACTIVATE, DESTROY.
     static void handleGameScreen(int32_t msg);
+
+    // ---- HUD paint (GameScreenPaint.cpp) ---------------------------------------
+    //
+    // The picture after the sky, the entities and the labels: the lower
+    // conversation frame and a sliding parchment (on top only), the scene's
+    // bar (the travel strip and pace bar, or the two-button bar), the HUD
+    // menu while panel 6 is in, the status panel, the action hint, the soft
+    // keys and the black bars; the zones of the scene once after a change.
+    // Sets TravelPaint::s_sceneRaised.
+    static void paintGameScreen(int32_t msg);
+    // One frame of a black-bar timer (Cinematics::s_letterboxTime or
+    // s_overlayFadeTime): a positive time grows to 500 ms and holds, a
+    // negative one shrinks to 0; answers the height of each bar (120 at
+    // 500 ms), 0 for none.
+    static int32_t advanceBlackBars(int32_t& time, int32_t frameTime);
+    // Zones of the bars, written from the start of their list (the flags
+    // stay as they are): the four pace buttons of the travel view (list A,
+    // id -1), the travel view's action zone (list B, FIRE), and the HUD
+    // menu's arrows and centre button (list B, LEFT, RIGHT, FIRE).
+    static void addPaceZones();
+    static void addSceneActionZone();
+    static void addHudMenuZones();
 
     // ---- in-game menu (InGameMenu.cpp) ----------------------------------------
     //
