@@ -64,7 +64,7 @@ constexpr int32_t kChancePanelShift = 50;
 constexpr int32_t kHiddenAnswers[] = {8943, 8830, 8871};
 constexpr int32_t kListSound = 17;
 
-// Panels: offsets and the slide speed (any positive value starts a slide).
+// Panels: the offsets where they park out of view.
 constexpr int32_t kDescriptionOut = -170;
 constexpr int32_t kDialogueOut = 170;
 constexpr int32_t kChanceOut = 100;

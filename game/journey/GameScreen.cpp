@@ -89,7 +89,7 @@ TNLibPlayer* hud(int32_t i) {
     return a != nullptr && i >= 0 && i < a->m_length ? static_cast<TNLibPlayer*>(a->data()[i]) : nullptr;
 }
 
-void slide(int32_t panel, int32_t target) { Panels::slidePanel(panel, target, GSc::PANEL_SLIDE_MS); }
+void slide(int32_t panel, int32_t target) { Panels::slidePanel(panel, target, Panels::SLIDE_MS); }
 void placePanel(int32_t panel, int32_t offset) {
     if (IntArray* p = Panels::panel(panel)) p->data()[Panels::OFFSET] = offset;
 }

@@ -1,9 +1,10 @@
 // The main game screen (ScreenType::GAME): the travel view and the location
 // scenes. It builds the HUD players and the two bottom-bar menus per scene,
 // drives the travel step, the script machine, the cinematic player and the
-// entities, and paints the sky, the entities and their labels before the
-// rest of the picture (TravelPaint::paintGameScreen). Its in-game menu (the
-// pace menu and the seven-item bar) is in InGameMenu.cpp. Game thread only.
+// entities, the HUD panels and status display, and paints the sky, the
+// entities and their labels before the HUD (GameScreenPaint.cpp). Its
+// in-game menu (the pace menu and the seven-item bar) is in InGameMenu.cpp.
+// Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -80,7 +81,6 @@ public:
 
     static constexpr int32_t FLASH_MS = 300;
     static constexpr int32_t OPEN_FROM_BLACK_MS = -1000;  // s_overlayFadeTime on CREATE
-    static constexpr int32_t PANEL_SLIDE_MS = 400;
     static constexpr int32_t MUSIC_CHECK_MS = 3000;
     static constexpr int32_t SKY_ROWS = 240;
     static constexpr int32_t SKIP_HINT = 200;     // string-pool entry

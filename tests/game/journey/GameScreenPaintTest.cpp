@@ -273,6 +273,7 @@ TEST_F(GameScreenPaintTest, TheHudMenuShowsTheSelectedItemOnlyOnceItsFrameHasSto
     open(0);
     setSubState(GSc::HALTED);
     setPanel(6, 0);
+    Panels::panel(6)->data()[Panels::TIME_LEFT] = 0;  // just arrived: the players follow
     cGame::resetTouchZones();
     paint();
     pressZoneB(2);
@@ -296,6 +297,8 @@ TEST_F(GameScreenPaintTest, TheHudMenuShowsTheSelectedItemOnlyOnceItsFrameHasSto
         frame->ended = c.ended;
         paint();
         EXPECT_EQ(drawn(320, 388, kPressedItemMark), c.item);
+        // An ended player still draws its last frame.
+        EXPECT_EQ(drawn(320, 445, kMenuFrameMark), c.anim >= 0);
         EXPECT_TRUE(drawn(166, 444, kLeftArrowMark) && drawn(474, 444, kRightArrowMark)) << "the arrows always";
     }
     // Parked, nothing of the menu.
