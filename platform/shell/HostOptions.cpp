@@ -46,6 +46,12 @@ bool parseNumber(const std::string& text, long low, long high, long& value) {
     return true;
 }
 
+std::string programName(const char* argv0) {
+    const std::string path = argv0 != nullptr ? argv0 : "";
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool isFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -436,5 +442,12 @@ int runHostProgram(int argc, char** argv, MidletFactory factory) {
     g_scriptPending = !options.script.empty();
     g_windowState.m_logging = options.log ? 1 : 0;
     setMidletFactory(factory);
-    return WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    const int code = WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    if (const std::string why = WinceHostViewError(); code != 0 && !why.empty())
+        std::fprintf(stderr,
+                     "%s: cannot open the window: %s.\n"
+                     "Start it on a desktop (DISPLAY or WAYLAND_DISPLAY set), or with --headless and a --script\n"
+                     "for a run without a window.\n",
+                     programName(argc > 0 ? argv[0] : nullptr).c_str(), why.c_str());
+    return code;
 }

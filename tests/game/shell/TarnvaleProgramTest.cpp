@@ -143,6 +143,18 @@ std::vector<std::string> environment(const std::vector<std::string>& set) {
     return env;
 }
 
+// environ without the variables named (NAME), then with those given (NAME=value).
+std::vector<std::string> environmentWithout(const std::vector<std::string>& unset,
+                                            const std::vector<std::string>& set) {
+    std::vector<std::string> env;
+    for (const std::string& entry : environment(set)) {
+        bool dropped = false;
+        for (const std::string& name : unset) dropped |= entry.compare(0, name.size() + 1, name + "=") == 0;
+        if (!dropped) env.push_back(entry);
+    }
+    return env;
+}
+
 std::string findProgram(const char* name) {
     for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
         if (::access((fs::path(dir) / name).c_str(), X_OK) == 0) return (fs::path(dir) / name).string();
@@ -246,6 +258,33 @@ TEST_F(TarnvaleProgramTest, SplashShowsInAnXWindow) {
     const std::optional<int> status = game.waitUntil(deadline);
     ASSERT_TRUE(status.has_value()) << "the program did not close itself\n" << readText(dir / "out.txt");
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readText(dir / "out.txt");
+}
+
+// Without a display the program says so on the terminal and ends at once
+// (not a window nobody sees). With no video driver asked for, SDL would fall
+// back to one that shows nothing; one asked for by name finds no display.
+TEST_F(TarnvaleProgramTest, WithoutADisplayItSaysSoAndEnds) {
+    const fs::path dir = s_base / "no-display";
+    fs::create_directories(dir);
+    std::ofstream(dir / "script.txt") << "frame 30 close\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> set;
+    } cases[] = {{"no driver asked for", {}}, {"x11 asked for", {"SDL_VIDEODRIVER=x11"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Child game;
+        ASSERT_TRUE(game.start({TARNVALE_PROGRAM, "--root", (s_base / "root").string(), "--script",
+                                (dir / "script.txt").string()},
+                               environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, c.set),
+                               dir / "out.txt"));
+        const std::optional<int> status = game.waitUntil(Clock::now() + std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value()) << "still running without a display\n" << readText(dir / "out.txt");
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 255) << readText(dir / "out.txt");
+        const std::string out = readText(dir / "out.txt");
+        EXPECT_NE(out.find("tarnvale: cannot open the window: no display"), std::string::npos) << out;
+        EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+    }
 }
 
 }  // namespace
