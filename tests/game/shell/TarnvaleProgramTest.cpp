@@ -287,4 +287,63 @@ TEST_F(TarnvaleProgramTest, WithoutADisplayItSaysSoAndEnds) {
     }
 }
 
+// The lines of a file.
+std::vector<std::string> linesOf(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A windowed run (SDL's dummy display, asked for by name) through the
+// start-up questions with sound on: the terminal shows nothing of the
+// runtime's log, and a sound device that cannot be opened is one line.
+TEST_F(TarnvaleProgramTest, AWindowedRunKeepsTheTerminalQuiet) {
+    const fs::path dir = s_base / "quiet";
+    fs::create_directories(dir);
+    std::ofstream(dir / "script.txt") << "frame 201 key 53\n"  // no: online features off
+                                      << "frame 221 key 53\n"  // yes: sound on
+                                      << "frame 280 close\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        std::vector<std::string> lines;  // each line's beginning
+    } cases[] = {
+        {"with a sound device", {"SDL_AUDIODRIVER=dummy"}, {}},
+        {"without one", {"SDL_AUDIODRIVER=alsa", "AUDIODEV=tv_no_such_device"}, {"No sound device ("}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> env = c.env;
+        env.push_back("SDL_VIDEODRIVER=dummy");
+        Child game;
+        ASSERT_TRUE(game.start({TARNVALE_PROGRAM, "--root", (s_base / "root").string(), "--frame-ms", "66",
+                                "--script", (dir / "script.txt").string()},
+                               environment(env), dir / "out.txt"));
+        const std::optional<int> status = game.waitUntil(Clock::now() + std::chrono::seconds(60));
+        ASSERT_TRUE(status.has_value()) << readText(dir / "out.txt");
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readText(dir / "out.txt");
+        const std::vector<std::string> lines = linesOf(dir / "out.txt");
+        ASSERT_EQ(lines.size(), c.lines.size()) << readText(dir / "out.txt");
+        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
+    }
+}
+
+// A windowed start that fails shows the log of the start-up on the terminal.
+TEST_F(TarnvaleProgramTest, AFailedWindowedStartShowsItsLog) {
+    const fs::path dir = s_base / "failed-start";
+    fs::create_directories(dir / "empty-root");
+    Child game;
+    ASSERT_TRUE(game.start({TARNVALE_PROGRAM, "--root", (dir / "empty-root").string()},
+                           environment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}), dir / "out.txt"));
+    const std::optional<int> status = game.waitUntil(Clock::now() + std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << readText(dir / "out.txt");
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 255);
+    const std::string out = readText(dir / "out.txt");
+    EXPECT_EQ(out.rfind("tarnvale: the game could not start. Its log:\n", 0), 0u) << out;
+    EXPECT_NE(out.find("could not be initialised (device root " + (dir / "empty-root").string() + ")"),
+              std::string::npos)
+        << out;
+}
+
 }  // namespace
