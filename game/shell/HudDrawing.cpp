@@ -1,5 +1,7 @@
 #include "game/shell/HudDrawing.h"
 
+#include <algorithm>
+
 #include "engine/ASprite.h"
 #include "game/shell/cGame.h"
 
@@ -20,6 +22,8 @@ void HudDrawing::drawIconRow(int32_t x, int32_t y, int32_t height, int32_t font)
     const int32_t step = f->lineHeight + f->lineSpacing;
     ASprite* bullets = cGame::spriteAt(BULLET_SLOT);
     if (step <= 0 || bullets == nullptr || cGame::s_graphics == nullptr) return;
-    for (int64_t at = y; at < int64_t(y) + height; at += step)
+    // Bullets a line below the screen show nothing: a tall box ends there.
+    const int64_t end = std::min<int64_t>(int64_t(y) + height, int64_t(cGame::s_screenHeight) + step);
+    for (int64_t at = y; at < end; at += step)
         bullets->paintFrame(cGame::s_graphics, BULLET_FRAME, x, int32_t(at), 0, 0, 0);
 }

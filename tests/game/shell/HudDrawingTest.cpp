@@ -76,6 +76,7 @@ TEST_F(HudDrawingTest, IconRowPutsABulletAtEveryLineStartAboveTheHeight) {
         {"a height not above the pitch: one bullet", 18, 2, 20, 1},
         {"a pitch of 0 draws nothing", 0, 0, 60, 0},
         {"a negative pitch draws nothing", 4, -9, 60, 0},
+        {"a box taller than the screen ends below it", 18, 2, 2147483000, 19},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
