@@ -36,6 +36,7 @@ enum Mark {
     kRightArrowPressedMark,
     kButtonMark,       // interface animation 153 at (320, 436)
     kButtonLitMark,    // 154
+    kParchmentMark,    // slot 39 frames 0 and 1, at (320 + panel 5, 240) and 10 px right of it
 };
 
 class GameScreenPaintTest : public GameScreenFixture {
@@ -68,6 +69,8 @@ protected:
                         {23, {kLeftArrowPressedMark}},
                         {24, {kRightArrowPressedMark}}},
                        {{0, {0}}, {1, {0, 0, 0, 0}}, {2, {0, 0, 0, 0}}});
+        cGame::s_sprites->data()[GSc::PARCHMENT_SLOT] =
+            markerBank({{0, {kParchmentMark}}, {1, {kParchmentMark, 10, 0}}});
     }
 
     // The game screen opened in the scene, its opening fade done.
@@ -204,6 +207,32 @@ TEST_F(GameScreenPaintTest, EachSceneDrawsItsBarAndTheStatusPanel) {
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(GameScreenPaintTest, TheLowerConversationFrameAndASlidingParchmentShowOnlyOnTop) {
+    struct Case {
+        const char* name;
+        bool onTop;
+        int32_t lower, parchment;  // panels 3 and 5
+    };
+    const Case cases[] = {
+        {"both parked", true, 170, 0},
+        {"both sliding", true, 100, 200},
+        {"both sliding under another screen", false, 100, 200},
+        {"the frame in view", true, 0, 0},
+    };
+    open(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setPanel(3, c.lower);
+        setPanel(5, c.parchment);
+        cGame::s_topScreen = c.onTop ? kSlot : 1;
+        paint();
+        EXPECT_EQ(drawn(5, 322 + c.lower, kLowerFrameMark), c.onTop && c.lower != 170);
+        EXPECT_EQ(drawn(320 + c.parchment, 240, kParchmentMark) && drawn(330 + c.parchment, 240, kParchmentMark),
+                  c.onTop && c.parchment != 0);
+    }
+    cGame::s_topScreen = kSlot;
 }
 
 TEST_F(GameScreenPaintTest, ZonesOfEachSceneAndSubStateAreLaidOutOnceAfterAChange) {
