@@ -258,7 +258,7 @@ void GameScreen::paintGameScreen(int32_t msg) {
     }
 
     TravelPaint::s_sceneRaised = 1;
-    bool hudMenu = scene >= SCENE_TRAVEL && scene <= LAST_LOCATION_SCENE;
+    const bool hudMenu = scene >= SCENE_TRAVEL && scene <= LAST_LOCATION_SCENE;
     if (scene == SCENE_TRAVEL) {
         paintTravelBar(msg, slot, onTop);
     } else if (scene >= 1 && scene <= LAST_BAR_SCENE) {
