@@ -2,6 +2,7 @@
 // commands and pen input, the worker that opens links, the visited flag.
 #include "game/online/PomarqModule.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "game/online/PromotionFormat.h"
@@ -60,7 +61,9 @@ constexpr int32_t kSoftKeyPressed = 13;
 constexpr int32_t kLeftArrow = 5;
 constexpr int32_t kRightArrow = 7;
 
-void PomarqModule_clinit() {
+}  // namespace
+
+void PomarqModule::clinit() {
     P::s_state = State::LOADING;
     P::s_enabledCount = -1;
     P::s_linkCounter = 0;
@@ -78,6 +81,10 @@ void PomarqModule_clinit() {
     Pomarq::s_pointerHover = 0;
     Pomarq::s_isAvailable = false;
 }
+
+namespace {
+
+void PomarqModule_clinit() { PomarqModule::clinit(); }
 TV_CLASS_INITIALISER(ClassId::Pomarq, PomarqModule_clinit);
 
 bool exceptionCaught() {
@@ -241,7 +248,8 @@ void PomarqModule::enter(String* label, int32_t language) {
     Pomarq::s_action = 0;
     Pomarq::s_pointerHover = 0;
     start(label, language);
-    s_loadStageEnd = s_itemCount + 4;
+    // Every stage up to the close stage runs, however few the items.
+    s_loadStageEnd = std::max(s_itemCount + 4, s_closeStage + 1);
     markVisited();
     s_page = firstEnabledItem();
 }

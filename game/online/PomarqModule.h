@@ -169,6 +169,9 @@ public:
     static constexpr int32_t LINE_BREAK_WORDS = 50;
     static constexpr int32_t MAX_LINK_LENGTH = 255;
 
+    // The class initialiser: the statics' start values.
+    static void clinit();
+
     // ---- the data resource (PomarqData.cpp) ----
     // Reads the chunk table; false (logged) for a resource that is missing,
     // unreadable or whose table is damaged.
