@@ -178,9 +178,13 @@ protected:
     }
 
     // Waits (bounded) until the condition holds; the worker runs on its own thread.
+    // The condition is asked until it first holds.
     static bool eventually(const std::function<bool()>& condition) {
-        for (int i = 0; i < 5000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return condition();
+        for (int i = 0; i < 5000; ++i) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
 
     static std::string text(String* s) { return s == nullptr ? "(null)" : String::toCString(s); }
