@@ -37,7 +37,7 @@ struct Area {
 const std::vector<Area> kWholeScreen{{0, 0, 640, 480}};
 // The main menu but the blinking badge beside the promotion item (its third
 // or fourth row).
-const std::vector<Area> kMainMenu{{0, 0, 640, 260}, {0, 260, 360, 112}, {424, 260, 216, 112}, {0, 372, 640, 108}};
+const std::vector<Area> kMainMenu{{0, 0, 640, 260}, {0, 260, 350, 112}, {440, 260, 200, 112}, {0, 372, 640, 108}};
 // The loading screen above its tip and from the tip to the bar's bottom, and
 // the hills below the cart and prompt.
 const std::vector<Area> kLoadingStill{{0, 0, 640, 230}, {0, 265, 640, 95}, {0, 435, 640, 45}};
