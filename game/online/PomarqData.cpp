@@ -26,7 +26,6 @@ using Command = javax_microedition_lcdui_Command;
 constexpr int32_t kBlueFont = 0x00B4EF;
 constexpr int32_t kRedFont = 0xFF0000;
 constexpr int32_t kRecolouredEntry = 1;
-constexpr int32_t kFontImageOffset = 2;  // after the image block's length
 constexpr int32_t kOkLabel = 7;          // text slots b + 7 and b + 8
 constexpr int32_t kBackLabel = 8;
 constexpr int32_t kCommandOk = 4;

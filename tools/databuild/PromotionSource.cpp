@@ -256,7 +256,7 @@ void makeFont(const std::string& file, const FontSpec& spec, const std::set<uint
     out.glyphs.clear();
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
-        const auto [cx, cy] = places[i];
+        const int cx = places[i].first, cy = places[i].second;
         auto put = [&](int px, int py, uint8_t v) {
             if (px < 0 || py < 0 || px >= cell.width || py >= cellHeight) return;
             uint8_t& p = pixels[size_t(cy + py) * size_t(imageWidth) + size_t(cx + px)];
