@@ -1,6 +1,7 @@
 // The promotion data resource: its chunk table, chunk and element reads, the
 // recoloured font images and the loading stages.
 #include <cstdint>
+#include <vector>
 
 #include "game/online/PomarqModule.h"
 #include "game/online/PromotionFormat.h"
@@ -81,11 +82,6 @@ Image* imageAt(ObjectArray* images, int32_t n) {
 void put(ObjectArray* array, int32_t n, Object* value) {
     if (array != nullptr && n >= 0 && n < array->m_length) array->data()[n] = value;
 }
-
-String* languageCode() { return static_cast<String*>(P::s_languages != nullptr && P::s_language >= 0 &&
-                                                             P::s_language < P::s_languages->m_length
-                                                         ? P::s_languages->data()[P::s_language]
-                                                         : nullptr); }
 
 void keepSharedSizes() {
     for (int32_t k = 0; k < pf::kSharedImages; ++k) {
@@ -181,7 +177,7 @@ void loadBaseLink() {
     ByteArray* chunk = P::readChunk(pf::kChunkBaseLink);
     if (chunk == nullptr) return;
     put(P::s_itemImages, P::s_baseLinkItem, P::readImage(chunk));
-    String* code = languageCode();
+    String* code = P::languageCode();
     bool second = false;
     for (int32_t entry : kPoolSecondImageCodes) second |= code != nullptr && code->equals(getStringConstant(entry));
     // The second image is optional: a chunk that ends after the first has none.
@@ -362,6 +358,12 @@ int32_t PomarqModule::glyphField(int32_t c, int32_t f) {
                                     pf::kFourByteRecord + s_glyphExtra, uint32_t(c));
     const uint32_t fields[] = {g.x, g.y, g.width, g.height};
     return int32_t(fields[f]);
+}
+
+String* PomarqModule::languageCode() {
+    ObjectArray* codes = s_languages;
+    const int32_t n = s_language;
+    return codes != nullptr && n >= 0 && n < codes->m_length ? static_cast<String*>(codes->data()[n]) : nullptr;
 }
 
 Image* PomarqModule::sharedImage(int32_t n) { return imageAt(s_sharedImages, n); }

@@ -311,9 +311,7 @@ String* PomarqModule::insertBreakSigns(String* text, int32_t) {
         out += c;
         if (c == 0xFF0C || c == 0xFF01 || c == 0xFF1F || c == 0xFF1B || c == 0xFF1A) out += kBreakSign;
     }
-    String* code = s_languages != nullptr && s_language >= 0 && s_language < s_languages->m_length
-                       ? static_cast<String*>(s_languages->data()[s_language])
-                       : nullptr;
+    String* code = languageCode();
     if (code != nullptr && code->equals(getStringConstant(kPoolSignLanguage)) &&
         out.find(kBreakSign) == std::u16string::npos && out.find(u' ') == std::u16string::npos && out.size() > 5) {
         out.insert(out.size() / 2, unitsOf(getStringConstant(kPoolMiddleSign)));

@@ -303,8 +303,8 @@ void PomarqModule::loadResource() {
 }
 
 String* PomarqModule::withLanguage(String* link) {
-    if (link == nullptr || s_languages == nullptr || s_language < 0 || s_language >= s_languages->m_length) return link;
-    auto* code = static_cast<String*>(s_languages->data()[s_language]);
+    String* code = languageCode();
+    if (link == nullptr || code == nullptr) return link;
     String* marker = pool(kLanguageMarker);
     const int32_t at = marker != nullptr && marker->length() > 0 ? link->indexOf(marker) : -1;
     if (at < 0) return concat(concat(link, marker), code);

@@ -194,6 +194,8 @@ public:
     static void loadPage(int32_t stage);
     // Text slot id, or the empty text.
     static String* getText(int32_t id);
+    // The selected language's code, or null.
+    static String* languageCode();
     // Field f (0 x, 1 y, 2 width, 3 height) of character c; 0 beyond the font.
     static int32_t glyphField(int32_t c, int32_t f);
     // Logs the fault and makes the promotion unavailable for the rest of the run.
