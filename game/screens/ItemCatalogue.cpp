@@ -127,19 +127,21 @@ int32_t capLevel(int32_t levelWord) {
     return level < 0 ? 0 : level > kMaxCapLevel ? kMaxCapLevel : level;
 }
 
-// The shown value (word 0) and time left (word 2) of status word w's snapshot row.
-int32_t snapshotWord(int32_t w, int32_t k) {
-    ObjectArray* snapshot = G::s_statusSnapshot;
-    const int32_t r = w - GS::DAYS_ELAPSED;
-    if (!filled(snapshot) || r < 0 || r >= snapshot->m_length) return 0;
-    auto* row = static_cast<IntArray*>(snapshot->data()[r]);
-    return filled(row) && row->m_length > k ? row->data()[k] : 0;
+// Word k of status word w's change row; 0 without one.
+int32_t statusWord(int32_t w, int32_t k) {
+    IntArray* row = Panels::statusRow(w);
+    return row != nullptr ? row->data()[k] : 0;
 }
 
 bool changesShowing() {
     for (int32_t w = GS::DAYS_ELAPSED; w <= GS::CHANCE_LEVEL; ++w)
-        if (snapshotWord(w, 2) > 0) return true;
+        if (statusWord(w, Panels::SHOW_LEFT) > 0) return true;
     return false;
+}
+
+int32_t panelTimeLeft(int32_t panel) {
+    IntArray* row = Panels::panel(panel);
+    return row != nullptr ? row->data()[Panels::TIME_LEFT] : -1;
 }
 
 int32_t changeDisplayTime() {
@@ -268,7 +270,7 @@ void purchase(int32_t slot) {
 
 void browse(int32_t slot, int32_t key) {
     screen(slot, Screen::repaint) |= 1;
-    const int32_t statusOffset = panelOffset(kStatusPanel, kStatusOut);
+    const int32_t statusOffset = Panels::offset(kStatusPanel, kStatusOut);
     if (statusOffset != 0 && (key == Key::LEFT || key == Key::RIGHT)) {
         const int32_t n = IC::s_catalogueCount;
         IC::s_catalogueCursor = key == Key::LEFT ? (IC::s_catalogueCursor + n - 1) % n : (IC::s_catalogueCursor + 1) % n;
@@ -292,7 +294,7 @@ void update(int32_t msg, int32_t slot) {
     const bool onTop = G::isInputFor(msg);
     if (onTop) {
         int16_t* help = objectiveState(IC::HELP_OBJECTIVE);
-        if (panelOffset(kParchmentPanel, 0) == 0 && help != nullptr && help[0] == 0) {
+        if (Panels::offset(kParchmentPanel, 0) == 0 && help != nullptr && help[0] == 0) {
             G::openMessageBox(IC::TEXT_HELP, 0);
             G::playSound(G::SOUND_CHANNEL_EFFECTS, kHelpSound, false);
             help[0] = kHelpShown;
@@ -303,7 +305,7 @@ void update(int32_t msg, int32_t slot) {
                 browse(slot, key);
                 break;
             case IC::BOUGHT:
-                if (panelOffset(kStatusPanel, 0) == 0) {
+                if (Panels::offset(kStatusPanel, 0) == 0) {
                     applyItemEffect(IC::s_catalogueItem);
                     for (int32_t w = GS::DAYS_ELAPSED; w <= GS::CHANCE_LEVEL; ++w)
                         Panels::markStatChange(w, changeDisplayTime());
@@ -314,7 +316,7 @@ void update(int32_t msg, int32_t slot) {
             case IC::SHOWING:
                 if (!changesShowing()) {
                     slide(kStatusPanel, kStatusOut);
-                    if (panelOffset(kStatusPanel, kStatusOut) == kStatusOut) setSubState(slot, IC::BROWSING);
+                    if (Panels::offset(kStatusPanel, kStatusOut) == kStatusOut) setSubState(slot, IC::BROWSING);
                 }
                 screen(slot, Screen::repaint) = G::REPAINT_ALL;
                 break;
@@ -395,7 +397,7 @@ void paintContent(int32_t msg, int32_t slot, javax_microedition_lcdui_Graphics* 
     else
         paintFrame(SLOT_ITEMS, kUnavailableFrame, kButtonX, kButtonY);
 
-    if (panelOffset(kStatusPanel, kStatusOut) != 0) {
+    if (Panels::offset(kStatusPanel, kStatusOut) != 0) {
         advanceAndRender(zonePressedB(kZoneLeft) ? IC::s_arrowLeft : hudPlayer(IC::LEFT_ARROW_PLAYER));
         advanceAndRender(zonePressedB(kZoneRight) ? IC::s_arrowRight : hudPlayer(IC::RIGHT_ARROW_PLAYER));
     }
@@ -414,11 +416,11 @@ void paintContent(int32_t msg, int32_t slot, javax_microedition_lcdui_Graphics* 
 void paint(int32_t msg, int32_t slot) {
     javax_microedition_lcdui_Graphics* g = G::s_graphics;
     if (IC::s_catalogueCount == 0 || (screen(slot, Screen::repaint) & 1) == 0 || g == nullptr) return;
-    const int32_t offset = panelOffset(kParchmentPanel, 0);
+    const int32_t offset = Panels::offset(kParchmentPanel, 0);
     paintFrame(SLOT_PARCHMENT, 0, kCentreX + offset, kParchmentY);
     paintFrame(SLOT_PARCHMENT, 1, kCentreX + offset, kParchmentY);
     if (offset == 0) paintContent(msg, slot, g);
-    paintTravelStatus(msg, panelOffset(kStatusPanel, kStatusOut));
+    paintTravelStatus(msg, Panels::offset(kStatusPanel, kStatusOut));
     G::drawSoftKeys(0);
     screen(slot, Screen::repaint) = 0;
 }
@@ -475,13 +477,10 @@ int32_t ItemCatalogue::price(int32_t item) {
 ItemCatalogue::Gauge ItemCatalogue::gauge(int32_t item) {
     const bool stock = item == STOCK_REFILL;
     const int32_t level = capLevel(stock ? GS::STOCK_CAP_LEVEL : GS::RESERVE_CAP_LEVEL);
-    const int32_t value = snapshotWord(stock ? GS::STOCK_SHOWN : GS::TRAVEL_RESERVE, 0) >> 8;
+    const int32_t value = statusWord(stock ? GS::STOCK_SHOWN : GS::TRAVEL_RESERVE, Panels::SHOWN);
     const int32_t cap = (level + 3) * kCapStep;
-    auto share = [cap](int32_t v) {
-        const int32_t p = divide(v * 100, cap);
-        return p < 0 ? 0 : p > 100 ? 100 : p;
-    };
-    return {level, share(value), share(value + kRefill), (level + 3) * kGaugeUnit};
+    return {level, Panels::percentOf(value, cap), Panels::percentOf(value + (kRefill << 8), cap),
+            (level + 3) * kGaugeUnit};
 }
 
 void ItemCatalogue::setCollectionPlayers(int32_t item) {

@@ -2,7 +2,6 @@
 
 #include "engine/ASprite.h"
 #include "engine/TNLibPlayer.h"
-#include "game/shell/Panels.h"
 #include "game/shell/cGame.h"
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
@@ -49,16 +48,6 @@ void resetPlayer(TNLibPlayer* p) {
     p->flags = 0;
     p->x = 0;
     p->y = 0;
-}
-
-int32_t panelOffset(int32_t panel, int32_t absent) {
-    IntArray* row = Panels::panel(panel);
-    return row != nullptr ? row->data()[Panels::OFFSET] : absent;
-}
-
-int32_t panelTimeLeft(int32_t panel) {
-    IntArray* row = Panels::panel(panel);
-    return row != nullptr ? row->data()[Panels::MOVING] : -1;
 }
 
 bool zonePressedB(int32_t n) {

@@ -1,6 +1,6 @@
 // Small pieces the screens of this folder share: guarded reads of the game
-// state, the HUD players, the panel table and the screen slots, texts joined
-// from parts, and drawing with a sprite slot or a font. Game thread only.
+// state, the HUD players and the touch zones, texts joined from parts, and
+// drawing with a sprite slot or a font. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +33,6 @@ TNLibPlayer* hudPlayer(int32_t i);
 // The player back in the state of a new bare player: no sprite, animation
 // -1, ended.
 void resetPlayer(TNLibPlayer* p);
-
-// The panel's offset, or `absent` when the panel table or the panel does
-// not exist; the same for its time left.
-int32_t panelOffset(int32_t panel, int32_t absent);
-int32_t panelTimeLeft(int32_t panel);
 
 // Whether list-B touch zone n exists and the pointer is down on it.
 bool zonePressedB(int32_t n);

@@ -3,6 +3,7 @@
 #include "engine/ASprite.h"
 #include "engine/TNLibPlayer.h"
 #include "game/screens/ScreenParts.h"
+#include "game/shell/Panels.h"
 #include "game/shell/UILayout.h"
 #include "game/shell/cGame.h"
 #include "runtime/StaticClass.h"
@@ -31,13 +32,10 @@ constexpr int32_t kVerdictAnim[] = {2, 0, 1};  // by band: bad, medium, good
 
 bool filled(const Array* a) { return a != nullptr && a->m_data != nullptr; }
 
-// Word 0 of the snapshot row of status word w.
+// The value the HUD shows of status word w.
 int32_t shown(int32_t w) {
-    ObjectArray* snapshot = G::s_statusSnapshot;
-    const int32_t r = w - GS::DAYS_ELAPSED;
-    if (!filled(snapshot) || r < 0 || r >= snapshot->m_length) return 0;
-    auto* row = static_cast<IntArray*>(snapshot->data()[r]);
-    return filled(row) && row->m_length > 0 ? row->data()[0] : 0;
+    IntArray* row = Panels::statusRow(w);
+    return row != nullptr ? row->data()[Panels::SHOWN] : 0;
 }
 
 // Word 0 of the current location's leg row.

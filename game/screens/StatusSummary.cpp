@@ -128,7 +128,7 @@ void paintResultsView() {
 
 void paint(int32_t slot) {
     if (screen(slot, Screen::repaint) != G::REPAINT_ALL || G::s_graphics == nullptr) return;
-    const int32_t offset = panelOffset(SS::PARCHMENT_PANEL, 0);
+    const int32_t offset = Panels::offset(SS::PARCHMENT_PANEL, 0);
     const int32_t x0 = G::s_screenWidth / 2 + offset;
     paintFrame(SLOT_PARCHMENT, 0, x0, G::s_screenHeight / 2);
     paintFrame(SLOT_PARCHMENT, 1, x0, G::s_screenHeight / 2);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/journey/Journey.h"
+#include "game/online/PromotionScreen.h"
 #include "game/screens/Screens.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
@@ -31,6 +32,7 @@ int64_t gameClock() {
 int main(int argc, char** argv) {
     registerJourney();
     registerScreens();
+    registerPromotion();
     cGame::s_clockHook = gameClock;
     return runHostProgram(argc, argv, makeMidlet);
 }

@@ -2,15 +2,15 @@
 // real MIDlet and canvas run their frames; the first screen loads the front
 // end's and the game screen's data, sets up a journey under way at Millbeck
 // and opens the travel view, whose updates only move the panels and play
-// out the status changes (no travel, no scripts). After two updates the
-// screen that TV_SCREENS_VIEW names is pushed over it, and the keys it asks
+// out the status changes (no travel, no scripts). Once it has opened from
+// black the screen that TV_SCREENS_VIEW names is pushed over it, and the keys it asks
 // for are pressed through the canvas's key handler, one a frame. Each frame
 // is a fixed 66 ms of the game's clock; at the view's last update every
 // screen stops updating and painting, so a screenshot after that shows the
 // same picture whenever the host takes it.
 //
 // TV_SCREENS_VIEW: catalogue, catalogue-blink (the same, four frames later:
-// the refill gauge's other half of its blink), catalogue-effects (an item
+// the refill gauge shows the fill after buying instead of the fill now), catalogue-effects (an item
 // with effect icons), summary, pages-N (the status pages on page N).
 // Takes the host options (--root, --headless, --script ...).
 #include <cstdint>
@@ -44,7 +44,7 @@ using Code = cGame::MessageCode;
 constexpr int32_t kFrameMs = 66;
 constexpr int64_t kSeed = 5;
 constexpr int32_t kMillbeck = 4;  // the route location and its market's place list
-constexpr int32_t kPushAt = 2;    // the game screen's update that pushes the view
+constexpr int32_t kPushAt = 20;   // the game screen's update that pushes the view
 constexpr int32_t kRightKey = 54; // the key code of '6', RIGHT
 
 struct View {
@@ -52,13 +52,13 @@ struct View {
     int32_t type;
     int32_t widget;
     int32_t rights;  // RIGHT presses once the view is open
-    int32_t holdAt;  // the game screen's update after which everything holds
+    int32_t holdAfter;  // updates after the push, then everything holds
 };
 constexpr View kViews[] = {
-    {"catalogue", Type::ITEM_CATALOGUE, 0, 0, 14},
-    {"catalogue-blink", Type::ITEM_CATALOGUE, 0, 0, 18},
-    {"catalogue-effects", Type::ITEM_CATALOGUE, 0, 3, 16},
-    {"summary", Type::STATUS_SUMMARY, 0, 0, 14},
+    {"catalogue", Type::ITEM_CATALOGUE, 0, 0, 8},
+    {"catalogue-blink", Type::ITEM_CATALOGUE, 0, 0, 12},
+    {"catalogue-effects", Type::ITEM_CATALOGUE, 0, 3, 14},
+    {"summary", Type::STATUS_SUMMARY, 0, 0, 12},
 };
 
 View g_view = kViews[0];
@@ -77,7 +77,7 @@ View chosenView() {
         if (std::strcmp(name, v.name) == 0) return v;
     if (std::strncmp(name, "pages-", 6) == 0) {
         const int32_t page = std::atoi(name + 6);
-        return {name, Type::STATUS_PAGES, 0, page, kPushAt + 3 + 2 * page + 8};
+        return {name, Type::STATUS_PAGES, 0, page, 3 + 2 * page + 8};
     }
     DebugPrintf("screens test: no view %s; the catalogue shows", name);
     return kViews[0];
@@ -135,16 +135,16 @@ void pushView() {
     G::postMessage(Code::PUSH, slot, 0);
 }
 
-// The game screen's update without travel or scripts: it repaints with the
-// screen above it, the panels move and the status changes play out; the
-// view's keys are pressed and released.
+// The game screen's update without travel or scripts: it repaints every
+// frame on top and with the screen above it, the panels move and the status
+// changes play out; the view's keys are pressed and released.
 void updateStandIn(int32_t msg) {
     const int32_t slot = G::messageWord(msg, G::Message::target);
     const int32_t above = G::screenWord(slot, G::Screen::child);
-    if (above >= 0 && above < G::SCREEN_SLOTS && G::screenWord(above, G::Screen::repaint) == G::REPAINT_ALL)
+    if (G::isInputFor(msg) ||
+        (above >= 0 && above < G::SCREEN_SLOTS && G::screenWord(above, G::Screen::repaint) == G::REPAINT_ALL))
         G::screenWord(slot, G::Screen::repaint) = G::REPAINT_ALL;
-    for (int32_t w = GS::DAYS_ELAPSED; w <= GS::CHANCE_LEVEL; ++w)
-        if (GameScreen::s_updateHudStatusHook != nullptr) GameScreen::s_updateHudStatusHook(w, 1);
+    for (int32_t w = GS::DAYS_ELAPSED; w <= GS::CHANCE_LEVEL; ++w) Panels::updateHudStatus(w, 1);
     for (int32_t p = 0; p < Panels::PANEL_COUNT; ++p) Panels::updatePanels(p);
     if (g_updates == kPushAt) pushView();
     const int32_t step = g_updates - kPushAt - 3;
@@ -155,7 +155,7 @@ void updateStandIn(int32_t msg) {
             G::releaseKey(kRightKey);
     }
     g_clock += kFrameMs;
-    if (++g_updates > g_view.holdAt) g_held = true;
+    if (++g_updates > kPushAt + g_view.holdAfter) g_held = true;
 }
 
 // Every screen of the stack, held once the view's time has come.

@@ -285,10 +285,7 @@ private:
                 panel(p)[Panels::OFFSET] = offset;
         }
         if (code != Code::UPDATE) return;
-        for (int32_t r = 0; r < G::SNAPSHOT_ROWS; ++r) {
-            int32_t* e = static_cast<IntArray*>(G::s_statusSnapshot->data()[r])->data();
-            if (e[2] > 0) e[2] = std::max(0, e[2] - G::s_frameTime);
-        }
+        for (int32_t w = GS::DAYS_ELAPSED; w <= GS::CHANCE_LEVEL; ++w) Panels::updateHudStatus(w, 1);
         for (int32_t p = 0; p < Panels::PANEL_COUNT; ++p) Panels::updatePanels(p);
     }
     static void recordMessageBox(int32_t) {}

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kShotFrame = 45;
+constexpr int kShotFrame = 70;
 
 struct Shot {
     const char* view;  // TV_SCREENS_VIEW
