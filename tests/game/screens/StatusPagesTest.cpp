@@ -97,4 +97,49 @@ TEST_F(StatusPagesTest, WithoutAFreeTextBoxThePagesClose) {
     EXPECT_EQ(topType(), Type::GAME);
 }
 
+// The menus' status item (text 2067) pushes the pages; closing them comes
+// back to the menu.
+TEST_F(StatusPagesTest, TheMenusStatusItemOpensThePagesAndClosingThemComesBack) {
+    struct Case {
+        const char* name;
+        int32_t type;
+        G::ScreenHandler handler;
+        int32_t list;
+    };
+    const Case cases[] = {{"pause menu", Type::PAUSE_MENU, &G::handlePauseMenuScreen, 4},
+                          {"main menu", Type::MAIN_MENU, &G::handleMainMenuScreen, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        G::openPack(getStringConstant(G::PACK_GAMEDATA));
+        G::s_menuItems = static_cast<ObjectArray*>(G::readPackArray(0));
+        G::closePack();
+        for (int32_t n = 0; n < G::MENU_SLOTS; ++n) G::freeMenuWidget(n);
+        G::setScreenHandler(c.type, c.handler);
+        int32_t menu = -1;
+        if (c.type == Type::PAUSE_MENU) {
+            openGame();
+            menu = pushScreen(c.type);
+        } else {
+            menu = G::allocScreen(c.type);
+            G::postMessage(Code::OPEN, menu, 0);
+            runFrames(2);
+        }
+        runFrame();
+        ASSERT_EQ(topType(), c.type);
+        auto* items = static_cast<ShortArray*>(G::s_menuItems->data()[c.list]);
+        int32_t position = 0;
+        while (items->data()[position] != 2067) ++position;
+        G::menuRecord(screen(menu, Screen::widget))[G::MenuWidget::selected] = position;
+        runFrame({Key::FIRE});
+        runFrames(2);
+        EXPECT_EQ(topType(), Type::STATUS_PAGES);
+        runFrame({Key::SOFT_RIGHT});
+        runFrames(2);
+        EXPECT_EQ(topType(), c.type);
+        G::setScreenHandler(c.type, nullptr);
+    }
+}
+
 }  // namespace
