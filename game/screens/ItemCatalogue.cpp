@@ -30,14 +30,9 @@ constexpr int32_t kStatusPanel = 0;
 constexpr int32_t kScenePanel = 1;
 constexpr int32_t kParchmentPanel = 5;
 constexpr int32_t kMenuPanel = 6;
-constexpr int32_t kConditionPanel = 7;
-constexpr int32_t kChancePanel = 8;
 constexpr int32_t kStatusOut = -170;
 constexpr int32_t kSceneOut = 170;
 constexpr int32_t kMenuOut = 170;
-constexpr int32_t kConditionOut = -100;
-constexpr int32_t kChanceOut = 100;
-constexpr int32_t kSlideMs = 400;
 
 // Layout.
 constexpr int32_t kCentreX = 320;
@@ -98,7 +93,7 @@ bool filled(const Array* a) { return a != nullptr && a->m_data != nullptr; }
 
 int32_t& screen(int32_t slot, int32_t w) { return G::screenWord(slot, w); }
 
-void slide(int32_t panel, int32_t target) { Panels::slidePanel(panel, target, kSlideMs); }
+void slide(int32_t panel, int32_t target) { Panels::slidePanel(panel, target, Panels::SLIDE_MS); }
 
 void setSubState(int32_t slot, int32_t s) { G::sendMessage(MessageCode::SET_SUBSTATE, slot, s); }
 
@@ -238,8 +233,8 @@ void create(int32_t slot) {
 
 void showStatus(bool show) {
     slide(kStatusPanel, show ? 0 : kStatusOut);
-    slide(kChancePanel, show ? 0 : kChanceOut);
-    slide(kConditionPanel, show ? 0 : kConditionOut);
+    slide(Panels::CHANCE_PANEL, show ? 0 : Panels::CHANCE_HIDDEN);
+    slide(Panels::CONDITION_PANEL, show ? 0 : Panels::CONDITION_HIDDEN);
 }
 
 void purchase(int32_t slot) {

@@ -21,7 +21,6 @@ using SS = StatusSummary;
 using SL = StatusLevels;
 using namespace screen_parts;
 
-constexpr int32_t kSlideMs = 400;
 constexpr int32_t kTitleFont = 2;
 constexpr int32_t kTitlePalette = 1;
 constexpr int32_t kTitleY = 35;
@@ -174,7 +173,7 @@ void StatusSummary::handleStatusSummaryScreen(int32_t msg) {
                 SL::updateStatusLevels();
             else
                 G::evaluateResults();
-            Panels::slidePanel(PARCHMENT_PANEL, 0, kSlideMs);
+            Panels::slidePanel(PARCHMENT_PANEL, 0, Panels::SLIDE_MS);
             G::playSound(G::SOUND_CHANNEL_EFFECTS, OPEN_SOUND, false);
             break;
         case MessageCode::ACTIVATE:
@@ -190,7 +189,7 @@ void StatusSummary::handleStatusSummaryScreen(int32_t msg) {
             paint(slot);
             break;
         case MessageCode::DEACTIVATE:
-            Panels::slidePanel(PARCHMENT_PANEL, 0, kSlideMs);
+            Panels::slidePanel(PARCHMENT_PANEL, 0, Panels::SLIDE_MS);
             G::clearKeys();
             break;
         case MessageCode::DESTROY:

@@ -83,11 +83,6 @@ View chosenView() {
     return kViews[0];
 }
 
-bool failed(int32_t result, const char* what) {
-    if (result != G::LOAD_STEP_FAILED && getPendingException() == nullptr) return false;
-    DebugPrintf("screens test: %s loading step %d failed: %s", what, int(G::s_loadStep), G::s_loadProblem);
-    return true;
-}
 
 // A journey some days out, arrived at Millbeck with half its food left.
 void journeyState() {
@@ -111,15 +106,16 @@ void journeyState() {
 }
 
 void startJourney() {
-    front_end_data::loadFontsAndTexts();
-    if (getPendingException() != nullptr) return;
-    for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_FRONT_END; ++G::s_loadStep)
-        if (failed(G::loadFrontEndStep(), "front-end")) return;
+    if (!front_end_data::load("screens test")) return;
     G::s_random->setSeed(kSeed);
     G::initNewGameState();
     journeyState();
-    for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_GAME; ++G::s_loadStep)
-        if (failed(G::loadGameStep(0), "game")) return;
+    for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_GAME; ++G::s_loadStep) {
+        if (G::loadGameStep(0) == G::LOAD_STEP_FAILED || getPendingException() != nullptr) {
+            DebugPrintf("screens test: game loading step %d failed: %s", int(G::s_loadStep), G::s_loadProblem);
+            return;
+        }
+    }
     const int32_t slot = G::allocScreen(Type::GAME);
     if (slot >= 0) G::postMessage(Code::OPEN, slot, 0);
 }

@@ -141,7 +141,7 @@ TEST_F(ItemCatalogueTest, ARefusedPurchaseShowsOneMessageAndChargesNothing) {
         EXPECT_EQ(word(GS::ITEMS_B), owned[1]);
         EXPECT_EQ(word(GS::ITEMS_C), owned[2]);
         EXPECT_EQ(sub(), IC::BROWSING);
-        closeMessageBox();
+        closeMessageBoxNow();
         EXPECT_EQ(topType(), Type::ITEM_CATALOGUE);
     }
 }
@@ -160,7 +160,7 @@ TEST_F(ItemCatalogueTest, RefillsSellUntilTheCapAndOtherItemsOncePerVisit) {
     EXPECT_EQ(bought, 2) << "60 + 50 + 50 reaches 150";
     EXPECT_EQ(word(GS::STOCK_SHOWN), stockCap());
     EXPECT_EQ(messageBoxText(), IC::TEXT_NOT_AVAILABLE);
-    closeMessageBox();
+    closeMessageBoxNow();
 
     // Bought in this visit: refused again, even with the owned bit cleared.
     moveTo(0);
@@ -240,7 +240,7 @@ TEST_F(ItemCatalogueTest, TheHelpShowsOnceTheParchmentIsInOnTheJourneysFirstVisi
     EXPECT_EQ(messageBoxText(), IC::TEXT_HELP);
     EXPECT_EQ(panel(5)[Panels::OFFSET], 0);
     EXPECT_EQ(objectiveState(IC::HELP_OBJECTIVE), 3);
-    closeMessageBox();
+    closeMessageBoxNow();
     runFrame({Key::SOFT_RIGHT});
     runFrame();
     ASSERT_EQ(topType(), Type::GAME);

@@ -1,11 +1,11 @@
-// The HUD's screens over the demo data: a device root built once per suite
-// and copied fresh for every test, the runtime with the demo string pool,
-// fonts, texts and the banks of slots 19, 39 and 115, the shell's tables, a
-// journey's tables (game state, objectives, status snapshot, panels, HUD
-// players) and the screens registered. A stand-in game screen in slot 0
-// drives the panels and lets the status changes run out as the game
-// screen's update does; message boxes are recorded (their text id stays in
-// Screen.widget) and closed by `closeMessageBox`.
+// The HUD's screens over the demo data as the start-up screens' fixture
+// makes it (a device root per suite, copied fresh for every test, the
+// runtime with the demo string pool, the shell's tables), with the fonts,
+// texts and the banks of slots 19, 39 and 115, a journey's tables (game
+// state, objectives, status snapshot, panels, HUD players) and the screens
+// registered. A stand-in game screen in slot 0 drives the panels and plays
+// the status changes out as the game screen's update does; message boxes
+// are held (their text id stays in Screen.widget) until a test closes them.
 //
 // The catalogue's tables are the fixture's own, not the demo's: item i has
 // name 100 + i, description 200 + i, its group by id (0 to 12, 13 to 16,
@@ -16,12 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/ASprite.h"
 #include "engine/TNLibPlayer.h"
@@ -33,23 +30,13 @@
 #include "game/shell/Panels.h"
 #include "game/shell/UILayout.h"
 #include "game/shell/cGame.h"
-#include "platform/lcdui/Graphics.h"
-#include "platform/lcdui/Image.h"
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
-#include "tests/runtime/RuntimeFixture.h"
-#include "tests/support/DataFiles.h"
-#include "tools/databuild/DeviceRootBuilder.h"
-#include "tools/databuild/SourceText.h"
-#include "tools/databuild/StringPoolWriter.h"
-#include "wince/wince.h"
+#include "tests/game/shell/StartupFlowFixture.h"
 
-class ScreensFixture : public RuntimeFixture {
+class ScreensFixture : public StartupFlowFixture {
 protected:
-    using G = cGame;
     using GS = cGame::GameState;
-    using Type = cGame::ScreenType;
-    using Code = cGame::MessageCode;
     using Screen = cGame::Screen;
     using Key = cGame::GameKey;
     using IC = ItemCatalogue;
@@ -72,41 +59,11 @@ protected:
         {13, {{105, 106}}},
     };
 
-    static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/tv-screens-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        s_base = tmpl;
-        databuild::DeviceRootBuilder(data_files::kProjectData, s_base / "pristine").build();
-        const std::vector<uint8_t> json =
-            databuild::readSourceFile(data_files::kProjectData / "strings" / "pool.json");
-        s_demoPool = databuild::readPoolSource(nlohmann::json::parse(json.begin(), json.end()));
-    }
-    static void TearDownTestSuite() { std::filesystem::remove_all(s_base); }
-
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const fs::path root = s_base / "root";
-        fs::remove_all(root);
-        fs::copy(s_base / "pristine", root, fs::copy_options::recursive);
-        ASSERT_TRUE(WinceSetDeviceRoot(root.c_str()));
-        startRuntime(8 << 20, 32 << 20, s_demoPool);
-        runClassInitialisers();
-        G::clinit();
-        ASprite::s_gcOnLoad = 0;
-        G::initSpriteTable();
+        StartupFlowFixture::SetUp();
+        start();
         G::initTextBoxes();
-        G::s_screenWidth = 640;
-        G::s_screenHeight = 480;
-        G::s_graphics = javax_microedition_lcdui_Image::createImage(640, 480)->getGraphics();
-        G::createMessageRing();
-        G::initScreens();
-        G::s_currentMsg = -1;
-        G::s_inputBlock = -1;
-        G::s_keys = newByteArray(G::KEY_COUNT);
-        G::s_keysLive = newByteArray(G::KEY_COUNT);
-        G::resetPointer();
         G::s_zoneId = 0;
-        G::s_frameClock = 0;
         G::s_frameTime = 66;
         G::s_options = 0;  // no sound
         G::s_scriptFlags = 0;
@@ -120,27 +77,17 @@ protected:
         G::s_applyItemEffectHook = &Items::applyItemEffect;
         G::setScreenHandler(Type::GAME, &standInGameScreen);
         G::setScreenHandler(Type::MESSAGE_BOX, &recordMessageBox);
-        s_effects.clear();
     }
     void TearDown() override {
-        for (int32_t type : {Type::GAME, Type::MESSAGE_BOX, Type::ITEM_CATALOGUE, Type::STATUS_SUMMARY,
-                             Type::STATUS_PAGES})
+        for (int32_t type : {Type::ITEM_CATALOGUE, Type::STATUS_SUMMARY, Type::STATUS_PAGES})
             G::setScreenHandler(type, nullptr);
         G::s_applyItemEffectHook = nullptr;
         G::s_paintTravelStatusHook = nullptr;
-        G::s_graphics = nullptr;
         ItemCatalogue_statics = {};
         StatusLevels_statics = {};
         StatusPages_statics = {};
         Panels_statics = {};
-        stopRuntime();
-    }
-
-    static void loadTexts() {
-        G::loadFonts();
-        String* texts = getStringConstant(G::PACK_TEXTS);
-        G::loadTextPack(texts, 1);
-        for (int32_t entry = 2; entry <= 4; ++entry) G::reloadTextPack(texts, entry);
+        StartupFlowFixture::TearDown();
     }
 
     // A journey under way: a whole party, half-filled stores, 100 coins.
@@ -257,16 +204,15 @@ protected:
     static void takeEveryTextBox() {
         for (int32_t box = 0; box < G::TEXT_BOX_COUNT; ++box) G::setTextBox(box, 2133, 0, 0, 100, -1, 0, 0);
     }
-    static int32_t topType() { return G::s_topScreen < 0 ? -1 : screen(G::s_topScreen, Screen::type); }
     // The text of the open message box, -1 when none is open.
     static int32_t messageBoxText() {
         for (int32_t s = 0; s < G::SCREEN_SLOTS; ++s)
             if (screen(s, Screen::type) == Type::MESSAGE_BOX) return screen(s, Screen::widget);
         return -1;
     }
-    static void closeMessageBox() {
-        for (int32_t s = 0; s < G::SCREEN_SLOTS; ++s)
-            if (screen(s, Screen::type) == Type::MESSAGE_BOX) G::postMessage(Code::CLOSE, s, 0);
+    // The open message box closed, and a frame run.
+    static void closeMessageBoxNow() {
+        closeMessageBox();
         runFrame();
     }
     // A bought item's purchase played out: the panel in, the changes shown,
@@ -274,8 +220,6 @@ protected:
     static void playOutPurchase() {
         for (int i = 0; i < 80 && sub() != IC::BROWSING; ++i) runFrame();
     }
-
-    static inline std::vector<int32_t> s_effects;  // items whose effect was applied
 
 private:
     static void standInGameScreen(int32_t msg) {
@@ -289,7 +233,4 @@ private:
         for (int32_t p = 0; p < Panels::PANEL_COUNT; ++p) Panels::updatePanels(p);
     }
     static void recordMessageBox(int32_t) {}
-
-    static inline std::filesystem::path s_base;
-    static inline std::vector<std::string> s_demoPool;
 };
