@@ -42,6 +42,7 @@ constexpr int32_t kIconY = 140;
 constexpr int32_t kIconAloneX = 320, kIconBesideGaugeX = 233, kIconBesideEffectsX = 253;
 constexpr int32_t kTextX = 328, kTextY = 280, kTextWidth = 350, kTextHeight = 180;
 constexpr int32_t kTextFont = 1;
+constexpr int32_t kBigFont = 2, kGold = 1;  // names, amounts and the buy label
 constexpr int32_t kPricePlateX = 230, kPricePlateY = 420;
 constexpr int32_t kLabelX = 161, kPriceY = 400, kMoneyY = 440, kAmountGap = 2;
 constexpr int32_t kButtonX = 423, kButtonY = 420;
@@ -73,7 +74,8 @@ constexpr int32_t kCapStep = 50;           // whole units of capacity per cap le
 constexpr int32_t kMaxCapLevel = 2;
 constexpr int64_t kBlinkBit = 0x200;
 
-// List-B zones, in the order the paint adds them, and their ids.
+// List-B zones, in the order the paint adds them, and their ids; each is
+// centred on its button.
 constexpr int32_t kZoneLeft = 0, kZoneRight = 1, kZoneBuy = 2, kZoneStatus = 3;
 constexpr int32_t kStatusZoneId = 1000;
 constexpr int32_t kArrowZoneW = 46, kArrowZoneH = 42;
@@ -187,8 +189,7 @@ void showItem(int32_t slot) {
 
 // A screen that cannot show an item closes at once; its DESTROY raises
 // SCREEN_CLOSED, so the waiting script goes on.
-void closeAtOnce(int32_t slot, const char* why) {
-    DebugPrintf("cGame.handleItemCatalogueScreen: %s; the catalogue closes", why);
+void closeAtOnce(int32_t slot) {
     IC::s_catalogueCount = 0;
     G::postMessage(MessageCode::CLOSE, slot, 0);
 }
@@ -206,15 +207,17 @@ void create(int32_t slot) {
     IntArray* list = placeList(IC::s_catalogueGroup);
     IC::s_catalogueCount = list != nullptr ? list->m_length : 0;
     if (IC::s_catalogueCount == 0) {
-        DebugPrintf("cGame.handleItemCatalogueScreen: place list %d is empty or missing", int(IC::s_catalogueGroup));
-        closeAtOnce(slot, "nothing to show");
+        DebugPrintf("cGame.handleItemCatalogueScreen: place list %d is empty or missing; the catalogue closes",
+                    int(IC::s_catalogueGroup));
+        closeAtOnce(slot);
         return;
     }
     IC::s_catalogueItem = list->data()[0];
     IC::s_catalogueBought = newIntArray(IC::ITEM_COUNT);
     screen(slot, Screen::widget) = G::allocTextBox();
     if (screen(slot, Screen::widget) < 0) {
-        closeAtOnce(slot, "no free text box");
+        DebugPrintf("cGame.handleItemCatalogueScreen: no free text box; the catalogue closes");
+        closeAtOnce(slot);
         return;
     }
     if (TNLibPlayer* p = hudPlayer(IC::LEFT_ARROW_PLAYER))
@@ -357,12 +360,12 @@ void paintAmount(int32_t label, int32_t amount, int32_t y) {
     small->drawString(G::s_graphics, join(text(label), getStringConstant(kLabelSuffix)), nullptr, kLabelX, y,
                       LEFT | VCENTER, true);
     const int32_t x = kLabelX + ASprite::s_textWidth + kAmountGap;
-    drawText(2, 1, join(getStringConstant(kAmountPrefix), number(amount)), x, y, LEFT | VCENTER);
+    drawText(kBigFont, kGold, join(getStringConstant(kAmountPrefix), number(amount)), x, y, LEFT | VCENTER);
 }
 
 void paintContent(int32_t msg, int32_t slot, javax_microedition_lcdui_Graphics* g) {
     const int32_t item = IC::s_catalogueItem;
-    drawText(2, 1, text(field(item, IC::NAME, -1)), kCentreX, kNameY, CENTRED);
+    drawText(kBigFont, kGold, text(field(item, IC::NAME, -1)), kCentreX, kNameY, CENTRED);
 
     const int32_t iconX =
         !hasEffects(item) ? kIconAloneX : isRefill(item) ? kIconBesideGaugeX : kIconBesideEffectsX;
@@ -382,11 +385,10 @@ void paintContent(int32_t msg, int32_t slot, javax_microedition_lcdui_Graphics* 
     if (ASprite* small = font(0)) small->setCurrentPalette(0);
     paintAmount(IC::TEXT_PRICE, IC::price(item), kPriceY);
     paintAmount(IC::TEXT_MONEY, word(GS::MONEY), kMoneyY);
-    if (ASprite* small = font(0)) small->setCurrentPalette(0);
 
     paintFrame(SLOT_PARCHMENT, kButtonFrame + (zonePressedB(kZoneBuy) ? 1 : 0), kButtonX, kButtonY);
     paintFrame(SLOT_UI, kStatusButtonFrame + (zonePressedB(kZoneStatus) ? 1 : 0), kStatusButtonX, kStatusButtonY);
-    drawText(2, 1, text(IC::TEXT_BUY), kButtonX, kButtonY, CENTRED);
+    drawText(kBigFont, kGold, text(IC::TEXT_BUY), kButtonX, kButtonY, CENTRED);
     if (IC::isItemAvailable(item))
         paintFrame(SLOT_UI, kAvailableFrame, kButtonX, kButtonY);
     else
@@ -399,10 +401,13 @@ void paintContent(int32_t msg, int32_t slot, javax_microedition_lcdui_Graphics* 
 
     if (G::s_zonesDirtyB && G::isInputFor(msg)) {
         int32_t n = G::s_zoneCountB;
-        n = G::addTouchZone(G::s_touchZonesB, n, 2, 127, 14, kArrowZoneW, kArrowZoneH, Key::LEFT);
-        n = G::addTouchZone(G::s_touchZonesB, n, 2, 467, 14, kArrowZoneW, kArrowZoneH, Key::RIGHT);
-        n = G::addTouchZone(G::s_touchZonesB, n, 2, 343, 375, kBuyZoneW, kBuyZoneH, Key::FIRE);
-        n = G::addTouchZone(G::s_touchZonesB, n, 2, 546, 256, kStatusZoneSize, kStatusZoneSize, kStatusZoneId);
+        auto add = [&n](int32_t x, int32_t y, int32_t w, int32_t h, int32_t id) {
+            n = G::addTouchZone(G::s_touchZonesB, n, 2, x - w / 2, y - h / 2, w, h, id);
+        };
+        add(kLeftArrowX, kArrowY, kArrowZoneW, kArrowZoneH, Key::LEFT);
+        add(kRightArrowX, kArrowY, kArrowZoneW, kArrowZoneH, Key::RIGHT);
+        add(kButtonX, kButtonY, kBuyZoneW, kBuyZoneH, Key::FIRE);
+        add(kStatusButtonX, kStatusButtonY, kStatusZoneSize, kStatusZoneSize, kStatusZoneId);
         G::s_zoneCountB = n;
         G::s_zonesDirtyB = false;
     }
@@ -442,10 +447,20 @@ IntArray* ItemCatalogue::record(int32_t item) {
 bool ItemCatalogue::ownedBit(int32_t item, int32_t& w, int32_t& bit) {
     if (isRefill(item)) return false;
     switch (field(item, GROUP, -1)) {
-        case 0: w = GS::ITEMS_A, bit = item; break;
-        case 1: w = GS::ITEMS_B, bit = item - 13; break;
-        case 2: w = GS::ITEMS_C, bit = item - 17; break;
-        default: return false;
+        case 0:
+            w = GS::ITEMS_A;
+            bit = item;
+            break;
+        case 1:
+            w = GS::ITEMS_B;
+            bit = item - 13;
+            break;
+        case 2:
+            w = GS::ITEMS_C;
+            bit = item - 17;
+            break;
+        default:
+            return false;
     }
     return bit >= 0 && bit < 32;
 }

@@ -43,6 +43,7 @@ String* join(String* a, String* b, String* c);
 String* number(int32_t n);
 // A text by id, or the empty text (never null).
 String* text(int32_t textId);
+// The empty text (string-pool entry 14).
 String* empty();
 
 // Frame f of the bank in a sprite slot at (x, y); nothing for an empty slot.
@@ -54,7 +55,8 @@ void drawText(int32_t f, int32_t palette, String* s, int32_t x, int32_t y, int32
 
 // a / b truncated toward zero; 0 for b = 0.
 int32_t divide(int32_t a, int32_t b);
-// The whole part of an 8.8 value as a percentage of cap (whole units).
+// The whole part of an 8.8 value as a whole percentage of cap (whole
+// units), not clamped: it may pass 100; 0 for a cap of 0.
 int32_t percentOf(int32_t value88, int32_t cap);
 
 }  // namespace screen_parts

@@ -21,10 +21,10 @@ using Key = cGame::GameKey;
 using SP = StatusPages;
 using namespace screen_parts;
 
-constexpr int32_t kSlots[] = {SLOT_UI, SLOT_PARCHMENT, 53, 62};
-constexpr int32_t kSpriteBatches = 4;  // the loads end within this many batches
 constexpr int32_t kCommonSlot = 53;
 constexpr int32_t kHudMenuSlot = 62;
+constexpr int32_t kSlots[] = {SLOT_UI, SLOT_PARCHMENT, kCommonSlot, kHudMenuSlot};
+constexpr int32_t kSpriteBatches = 4;  // the loads end within this many batches
 constexpr int32_t kPanelFrame = 1;     // interface sprite: the status panel's picture
 constexpr int32_t kWindowFrame = 9;    // the travel strip's backdrop
 constexpr int32_t kFringeFrame = 10;
