@@ -344,6 +344,8 @@ public:
 
     // -1 for a negative a, else 1.
     static int32_t sign(int32_t a);
+    // v held to the int's range (saved quantities that would pass its ends).
+    static int32_t saturate(int64_t v);
     static int32_t abs(int32_t a);
     static int32_t fixedAdd(int32_t a, int32_t b);
     static int32_t fixedSub(int32_t a, int32_t b);

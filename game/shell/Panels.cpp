@@ -92,7 +92,7 @@ void Panels::markStatChange(int32_t word, int32_t duration) {
     IntArray* row = static_cast<IntArray*>(snapshot->data()[r]);
     if (!filled(row) || row->m_length < cGame::SNAPSHOT_WORDS) return;
     int32_t* s = row->data();
-    s[1] = cGame::gameStateWord(word) - s[0];
+    s[1] = cGame::saturate(int64_t(cGame::gameStateWord(word)) - s[0]);
     s[2] = duration;
     s[3] = duration;
     if (word != kFirstStatWord) return;
