@@ -101,14 +101,16 @@ constexpr WordRange kWordRanges[] = {
 
 constexpr int32_t kHunting = 0;  // its level word may hold -1: an extra level is chosen
 
-int32_t levelCount(IntArray* levels, int32_t n) {
-    return isLive(levels) && levels->m_data != nullptr && n < levels->m_length ? levels->data()[n] : 0;
-}
+bool hasLevel(IntArray* levels, int32_t n) { return isLive(levels) && levels->m_data != nullptr && n < levels->m_length; }
 
-// Level word 39 + n holds a level of minigame n: 0 to base + extra - 1.
+// Level word 39 + n holds a level of minigame n: 0 to base + extra - 1
+// (the counts of the level tables; without them only the bottom is known).
 bool levelInRange(int32_t n, int32_t level) {
-    const int32_t top = levelCount(cGame::s_minigameBaseLevels, n) + levelCount(cGame::s_minigameExtraLevels, n) - 1;
-    return level >= (n == kHunting ? -1 : 0) && level <= top;
+    if (level < (n == kHunting ? -1 : 0)) return false;
+    IntArray* base = cGame::s_minigameBaseLevels;
+    IntArray* extra = cGame::s_minigameExtraLevels;
+    if (!hasLevel(base, n) || !hasLevel(extra, n)) return true;
+    return int64_t(level) < int64_t(base->data()[n]) + extra->data()[n];
 }
 
 bool isBuffer(ByteArray* a) { return isLive(a) && a->m_data != nullptr && a->m_length == S::SIZE; }
