@@ -76,8 +76,9 @@ constexpr int kPaceEvery = 5;
 // action key every 30 frames, until keysUntil, to pass messages and talks
 // (and to take a choice's first answer). Keys are held two frames, so that
 // the game thread sees each once whatever its phase.
-std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame, int keysUntil) {
-    std::vector<std::pair<int, std::string>> events;
+std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame, int keysUntil,
+                       const std::vector<std::pair<int, std::string>>& extra = {}) {
+    std::vector<std::pair<int, std::string>> events = extra;
     auto key = [&](int frame) {
         events.push_back({frame, "keydown " + std::to_string(kFireKey)});
         events.push_back({frame + 2, "keyup " + std::to_string(kFireKey)});
@@ -125,8 +126,8 @@ protected:
 
     // Runs the program on a fresh root; answers its log.
     std::string run(const std::vector<Checkpoint>& checkpoints, int lastFrame, int seed = 7,
-                    int keysUntil = INT_MAX) {
-        std::ofstream(m_dir / "script.txt") << hostScript(checkpoints, lastFrame, keysUntil);
+                    int keysUntil = INT_MAX, const std::vector<std::pair<int, std::string>>& extra = {}) {
+        std::ofstream(m_dir / "script.txt") << hostScript(checkpoints, lastFrame, keysUntil, extra);
         const std::string command = "cd '" + m_dir.string() + "' && timeout 120 '" TARNVALE_PROGRAM
                                     "' --headless --root '" + (m_dir / "root").string() +
                                     "' --script script.txt --log --seed " + std::to_string(seed) +
@@ -214,6 +215,27 @@ TEST_F(EndToEndJourney, TheJourneyRunsOnToTheEndScene) {
     // Quillmoor (location 7) saved: 100 coins, 10 for the miller's letter at
     // Millbeck, 8 to the pedlar.
     EXPECT_EQ(savedRecord(), "location 7\nmoney 102\n");
+    m_keep = !same || ::testing::Test::HasFailure();
+}
+
+// "New journey by the lake road" (the main menu's second item, chosen with
+// the keypad's 8 before the action key) begins in the camp by the tarn,
+// scene 17: its script tells the morning, shows the party's names and sends
+// the party up to the road, where the travel view saves the new journey.
+TEST_F(EndToEndJourney, TheLakeRoadStartsInTheCampAndGoesOnToTheRoad) {
+    constexpr int kDownKey = 56;
+    const std::vector<Checkpoint> camp = {
+        {560, "lake_camp_names", {200, 130, 490, 320}},  // the labels, clear of the fire
+        {640, "lake_camp_message", kMessageBox},
+    };
+    const std::string log =
+        run(camp, 900, 7, INT_MAX, {{415, "keydown " + std::to_string(kDownKey)}, {417, "keyup " + std::to_string(kDownKey)}});
+    const bool same = sameCheckpoints(camp, log);
+    expectInOrder(log, {"screenshot lake_camp_names.png", "screenshot lake_camp_message.png", "close",
+                        "Application::close"});
+    EXPECT_EQ(log.find("loadGameStep"), std::string::npos) << "every scene had its data\n" << log;
+    // The travel view saved the new journey on leg 1.
+    EXPECT_EQ(savedRecord().rfind("location 1\n", 0), 0u);
     m_keep = !same || ::testing::Test::HasFailure();
 }
 
