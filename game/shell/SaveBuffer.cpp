@@ -4,9 +4,8 @@
 // A stored record is checked before it replaces the buffer: a record of
 // another size, a name length outside 0 to 7 or a game-state word that the
 // game indexes with outside the values the game gives it leaves the record
-// where it is
-// (s_storedRecordKept) and is never loaded. Only a record that is not there
-// at all makes a new buffer that is written at once.
+// where it is (s_storedRecordKept) and is never loaded. Only a record that
+// is not there at all makes a new buffer that is written at once.
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
@@ -58,7 +57,6 @@ constexpr int32_t kSceneries = 3;      // moor, valley, fells
 constexpr int32_t kScenes = 23;
 constexpr int32_t kMinigameResults = 3;
 constexpr int32_t kEndTitles = 7;
-constexpr int32_t kDaysInYear = 365;
 // A row of a game-data table: typed arrays hold at most this many.
 constexpr int32_t kTableRows = packformat::kMaxLength;
 constexpr WordRange kWordRanges[] = {
@@ -96,12 +94,14 @@ constexpr WordRange kWordRanges[] = {
     // The score labels and the leaderboards.
     {W::END_TITLE, 1, 0, kEndTitles - 1, "end title out of range"},
     // The date's month.
-    {W::START_DAY, 1, 0, kDaysInYear - 1, "start day out of range"},
+    {W::START_DAY, 1, 0, cGame::DAYS_PER_YEAR - 1, "start day out of range"},
 };
 
 constexpr int32_t kHunting = 0;  // its level word may hold -1: an extra level is chosen
 
-bool hasLevel(IntArray* levels, int32_t n) { return isLive(levels) && levels->m_data != nullptr && n < levels->m_length; }
+bool hasLevel(IntArray* levels, int32_t n) {
+    return isLive(levels) && levels->m_data != nullptr && n < levels->m_length;
+}
 
 // Level word 39 + n holds a level of minigame n: 0 to base + extra - 1
 // (the counts of the level tables; without them only the bottom is known).

@@ -228,8 +228,8 @@ TEST_F(EndToEndJourney, TheLakeRoadStartsInTheCampAndGoesOnToTheRoad) {
         {560, "lake_camp_names", {200, 130, 490, 320}},  // the labels, clear of the fire
         {640, "lake_camp_message", kMessageBox},
     };
-    const std::string log =
-        run(camp, 900, 7, INT_MAX, {{415, "keydown " + std::to_string(kDownKey)}, {417, "keyup " + std::to_string(kDownKey)}});
+    const std::string down = std::to_string(kDownKey);
+    const std::string log = run(camp, 900, 7, INT_MAX, {{415, "keydown " + down}, {417, "keyup " + down}});
     const bool same = sameCheckpoints(camp, log);
     expectInOrder(log, {"screenshot lake_camp_names.png", "screenshot lake_camp_message.png", "close",
                         "Application::close"});
