@@ -1,6 +1,7 @@
 // tarnvale: the game. The host options (--help lists them) prepare the
 // device, then the platform runs the game's MIDlet.
 #include "game/journey/Journey.h"
+#include "game/online/PromotionScreen.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
 #include "platform/shell/HostOptions.h"
@@ -14,6 +15,7 @@ javax_microedition_midlet_MIDlet* makeMidlet() { return newObject<TvaleQLMR>(); 
 
 int main(int argc, char** argv) {
     registerJourney();
+    registerPromotion();
     cGame::s_clockHook = &hostClockMs;
     return runHostProgram(argc, argv, makeMidlet);
 }
