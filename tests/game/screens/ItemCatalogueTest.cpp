@@ -74,6 +74,10 @@ TEST_F(ItemCatalogueTest, TheGroupNamesTheWordAndBitOfAnOwnedItem) {
     int32_t w = 0, bit = 0;
     EXPECT_FALSE(IC::ownedBit(3, w, bit)) << "a refill has no owned bit";
     EXPECT_FALSE(IC::ownedBit(11, w, bit));
+    // Mend: a group that puts the bit outside its word gives no owned bit.
+    static_cast<IntArray*>(G::s_itemTable->data()[5])->data()[IC::GROUP] = 2;
+    EXPECT_FALSE(IC::ownedBit(5, w, bit));
+    EXPECT_FALSE(IC::isOwned(5));
 }
 
 TEST_F(ItemCatalogueTest, MoneyEqualToThePriceBuysAndAPurchasePlaysOutOnTheHud) {
@@ -123,6 +127,9 @@ TEST_F(ItemCatalogueTest, ARefusedPurchaseShowsOneMessageAndChargesNothing) {
         {"owned", 16, 100, [] { word(GS::ITEMS_B) = 1 << 3; }, IC::TEXT_NOT_AVAILABLE},
         {"the stock at its cap", 3, 100, [] { word(GS::STOCK_SHOWN) = stockCap(); }, IC::TEXT_NOT_AVAILABLE},
         {"the reserve at its cap", 11, 100, [] { word(GS::TRAVEL_RESERVE) = 150 * U; }, IC::TEXT_NOT_AVAILABLE},
+        // Mend: a place list naming an item the table does not have sells nothing.
+        {"an item without a record", 40, 100, [] { G::s_catalogueGroups->data()[0] = ints({3, 40}); },
+         IC::TEXT_NOT_AVAILABLE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
