@@ -2,6 +2,7 @@
 // device, then the platform runs the game's MIDlet.
 #include "game/journey/Journey.h"
 #include "game/online/PromotionScreen.h"
+#include "game/screens/Screens.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
 #include "platform/shell/HostOptions.h"
@@ -15,6 +16,7 @@ javax_microedition_midlet_MIDlet* makeMidlet() { return newObject<TvaleQLMR>(); 
 
 int main(int argc, char** argv) {
     registerJourney();
+    registerScreens();
     registerPromotion();
     cGame::s_clockHook = &hostClockMs;
     return runHostProgram(argc, argv, makeMidlet);
