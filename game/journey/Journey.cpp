@@ -65,4 +65,5 @@ void registerJourney() {
     cGame::s_sceneTintHook = [](int32_t slot) { cObject::s_sceneTint = slot; };
     cGame::s_applyItemEffectHook = &Items::applyItemEffect;
     cGame::s_paintTravelStatusHook = &TravelPaint::paintTravelStatus;
+    cGame::s_updateObjectivesHook = &Items::updateObjectives;
 }
