@@ -1,12 +1,18 @@
 // tarnvale: the game. The host options (--help lists them) prepare the
 // device, then the platform runs the game's MIDlet.
+#include <chrono>
 #include <cstdint>
 
 #include "game/journey/Journey.h"
+#include "game/online/HttpTransport.h"
+#include "game/online/Leaderboard.h"
+#include "game/online/Netlore.h"
+#include "game/online/OnlineScreen.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
 #include "platform/shell/HostOptions.h"
 #include "runtime/Object.h"
+#include "runtime/Thread.h"
 #include "runtime/java/System.h"
 #include "wince/wince_window.h"
 
@@ -14,6 +20,9 @@ namespace {
 
 // Where the counted clock of --frame-ms starts.
 constexpr int64_t kFrameClockStart = 1000000;
+// The longest an online exchange is awaited under the counted clock (beyond
+// the network's own time-outs).
+constexpr auto kSettleLimit = std::chrono::seconds(40);
 
 javax_microedition_midlet_MIDlet* makeMidlet() { return newObject<TvaleQLMR>(); }
 
@@ -25,10 +34,20 @@ int64_t gameClock() {
     return kFrameClockStart + int64_t(step) * int64_t(WinceHostPresentCount());
 }
 
+// With the counted clock an online exchange settles within the frame that
+// polls it, so that a scripted run meets the same pages at the same frames.
+void settleExchange(Netlore* client) {
+    if (hostFrameMs() == 0 || client == nullptr || client->transport == nullptr) return;
+    const auto until = std::chrono::steady_clock::now() + kSettleLimit;
+    while (client->transport->isBusy() && std::chrono::steady_clock::now() < until) java_lang_Thread::sleep(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     registerJourney();
+    registerLeaderboard();
     cGame::s_clockHook = gameClock;
+    OnlineScreen::s_settleHook = settleExchange;
     return runHostProgram(argc, argv, makeMidlet);
 }
