@@ -34,7 +34,6 @@ constexpr int32_t kCentre = 3;
 constexpr int32_t kLeftMiddle = 6;
 constexpr int32_t kRightMiddle = 10;
 constexpr int32_t kCentreTop = 17;
-constexpr int32_t kCentreBottom = 33;
 // Fonts and palettes.
 constexpr int32_t kSmall = 0;
 constexpr int32_t kTitleFont = 2;
@@ -88,7 +87,8 @@ constexpr int32_t kMenuFirstRowY = 214;
 constexpr int32_t kRowPitch = 60;
 constexpr int32_t kRowWidth = 280;
 constexpr int32_t kRowHeight = 48;
-constexpr int32_t kHintRise = 74;
+constexpr int32_t kHintRise = 74;     // the tap hint above the bottom edge, inside the panel
+constexpr int32_t kTableHintY = 420;  // the table's hint, inside the parchment
 constexpr int32_t kBoardTitleY = 35;
 constexpr int32_t kHeaderY = 80;
 constexpr int32_t kFirstRowY = 117;
@@ -108,11 +108,14 @@ constexpr int64_t kBlinkBit = 512;
 constexpr int64_t kIdleMs = 1000;
 constexpr int32_t kBackspace = 8;
 
+// The rank ends at `rank`; the name starts a little after it, so the two
+// do not touch. Each cell keeps clear of the next column.
 struct Columns {
     int32_t rank, name, title, score;  // title -1: none
 };
-constexpr Columns kBoard0{175, 176, 299, 415};
-constexpr Columns kOtherBoards{185, 186, -1, 365};
+constexpr Columns kBoard0{175, 182, 299, 415};
+constexpr Columns kOtherBoards{185, 192, -1, 365};
+constexpr int32_t kColumnGap = 6;
 constexpr int32_t kHeaderX0[] = {155, 299, 415};
 constexpr int32_t kHeaderX[] = {165, 365};
 
@@ -132,12 +135,26 @@ void sayText(int32_t palette, int32_t textId, int32_t x, int32_t y, int32_t anch
     say(palette, G::getString(textId), x, y, anchor);
 }
 
-// A table cell: font 0 in the palette.
-void cell(int32_t palette, String* text, int32_t x, int32_t y, int32_t anchor) {
+// The text, cut and ended with an ellipsis where it is wider than width.
+String* fitted(ASprite* f, String* text, int32_t width) {
+    f->measureText(text, nullptr);
+    if (ASprite::s_textWidth <= width) return text;
+    std::u16string units = unitsOf(text);
+    while (!units.empty()) {
+        units.pop_back();
+        String* cut = newStringFromUnits(units + u"\u2026");
+        f->measureText(cut, nullptr);
+        if (ASprite::s_textWidth <= width) return cut;
+    }
+    return text;
+}
+
+// A table cell: font 0 in the palette, at most width wide (-1: any).
+void cell(int32_t palette, String* text, int32_t x, int32_t y, int32_t anchor, int32_t width = -1) {
     ASprite* f = font(kSmall);
     if (f == nullptr || !isLive(text)) return;
     f->setCurrentPalette(palette);
-    f->drawString(G::s_graphics, text, nullptr, x, y, anchor, true);
+    f->drawString(G::s_graphics, width >= 0 ? fitted(f, text, width) : text, nullptr, x, y, anchor, true);
 }
 
 String* joined(String* a, int32_t poolEntry, String* b) {
@@ -324,11 +341,11 @@ String* OnlineScreen::drawTextEntry(String* title, String* label, int32_t mode, 
     }
     G::clearPointerRelease();  // the field owns the page's taps
 
-    if (G::s_nameEntryDone) {
-        g->setColor(0);
-        G::fillRect(g, 0, 0, g->getClipWidth(), g->getClipHeight());
-        G::s_nameEntryDone = false;
-    }
+    // The page stands on black: the menu background's crest hangs where the
+    // title is drawn.
+    g->setColor(0);
+    G::fillRect(g, 0, 0, g->getClipWidth(), g->getClipHeight());
+    G::s_nameEntryDone = false;
     say(kGold, title, UILEADERBOARD::s_entryTextX, UILEADERBOARD::s_entryLine1Y, kCentre);
     say(kGold, label, UILEADERBOARD::s_entryTextX, UILEADERBOARD::s_entryLine2Y, kCentre);
     // The committed text, the pending letter, and the cursor while it blinks.
@@ -436,7 +453,7 @@ void OnlineScreen::paintOnlineState21() {
     javax_microedition_lcdui_Graphics* g = G::s_graphics;
     const int32_t outcome = s_submitOutcome >= 0 && s_submitOutcome <= 2 ? s_submitOutcome : 1;
     sayText(kGold, kOutcomeTexts[outcome], G::s_screenWidth / 2, UILEADERBOARD::s_titleY, kCentre);
-    if (blink()) sayText(kLight, kTapHint, g->getClipWidth() / 2, g->getClipHeight() - 20, kCentreBottom);
+    if (blink()) sayText(kLight, kTapHint, g->getClipWidth() / 2, G::s_screenHeight - kHintRise, kCentre);
 }
 
 void OnlineScreen::paintOnlineState22() {
@@ -457,8 +474,9 @@ void OnlineScreen::paintOnlineState41() {
     g->setColor(0);
     G::fillRect(g, 0, 0, g->getClipWidth(), g->getClipHeight());
     const int32_t code = s_netlore != nullptr ? s_netlore->getStatus() : Netlore::STATUS_FAILED;
-    say(kGold, joined(G::getString(kErrorText), kPoolColon, String::valueOf(code)), G::s_screenWidth / 2,
-        UILEADERBOARD::s_titleY, kCentre);
+    String* label = joined(G::getString(kErrorText), kPoolColon, getStringConstant(kPoolSpace));
+    say(kGold, joined(label, kPoolEmpty, String::valueOf(code)), G::s_screenWidth / 2, UILEADERBOARD::s_titleY,
+        kCentre);
     softKeys(kOkAnim, G::SOFT_KEY_NONE);
 }
 
@@ -481,7 +499,8 @@ void OnlineScreen::paintList() {
 void OnlineScreen::paintLeaderboardTable(javax_microedition_lcdui_Graphics* g) {
     G::setClip(g, 0, 0, G::s_screenWidth, G::s_screenHeight);
     const bool top = G::s_onlineState == S::TOP_LIST;
-    if (blink()) sayText(kGold, top ? kTopHint : kNearHint, g->getClipWidth() / 2, g->getClipHeight() - 20, kCentreBottom);
+    // The hint stands inside the parchment, clear of the menu background's footer.
+    if (blink()) sayText(kGold, top ? kTopHint : kNearHint, g->getClipWidth() / 2, kTableHintY, kCentre);
 
     Netlore* client = s_netlore;
     const int32_t rows = client != nullptr ? client->getRowCount() : -1;
@@ -504,14 +523,16 @@ void OnlineScreen::paintLeaderboardTable(javax_microedition_lcdui_Graphics* g) {
         const bool mine = isLive(name) && isLive(own) && name->compareTo(own) == 0;
         const int32_t palette = mine ? kDark : kLight;
         cell(palette, numbered(client->getRowRank(i)), c.rank, y, kRightMiddle);
-        cell(palette, mine ? getStringConstant(kPoolYou) : name, c.name, y, kLeftMiddle);
+        const int32_t nameWidth = (c.title >= 0 ? c.title : c.score) - c.name - kColumnGap;
+        cell(palette, mine ? getStringConstant(kPoolYou) : name, c.name, y, kLeftMiddle, nameWidth);
         if (c.title >= 0) {
             IntArray* extras = client->getRowExtras(i);
             const int32_t title = extras != nullptr && extras->m_length > 0 ? extras->data()[0] : -1;
             ObjectArray* labels = G::s_scoreLabels;
             // A title outside the seven labels draws nothing.
             if (labels != nullptr && title >= 0 && title < TITLES && title < labels->m_length)
-                cell(palette, static_cast<String*>(labels->data()[title]), c.title, y, kLeftMiddle);
+                cell(palette, static_cast<String*>(labels->data()[title]), c.title, y, kLeftMiddle,
+                     c.score - c.title - kColumnGap);
         }
         cell(palette, String::valueOf(client->getRowScore(i)), c.score, y, kLeftMiddle);
     }
@@ -561,10 +582,12 @@ void OnlineScreen::paintLocalHighScores(javax_microedition_lcdui_Graphics*) {
         const int32_t y = kFirstRowY + kTableRowPitch * drawn++;
         cell(kLight, numbered(i + 1), kBoard0.rank, y, kRightMiddle);
         if (names != nullptr && i < names->m_length)
-            cell(kLight, static_cast<String*>(names->data()[i]), kBoard0.name, y, kLeftMiddle);
+            cell(kLight, static_cast<String*>(names->data()[i]), kBoard0.name, y, kLeftMiddle,
+                 kBoard0.title - kBoard0.name - kColumnGap);
         const int32_t title = entry->data()[1];
         if (labels != nullptr && title >= 0 && title < TITLES && title < labels->m_length)
-            cell(kLight, static_cast<String*>(labels->data()[title]), kBoard0.title, y, kLeftMiddle);
+            cell(kLight, static_cast<String*>(labels->data()[title]), kBoard0.title, y, kLeftMiddle,
+                 kBoard0.score - kBoard0.title - kColumnGap);
         cell(kLight, String::valueOf(entry->data()[0]), kBoard0.score, y, kLeftMiddle);
     }
 }

@@ -36,6 +36,7 @@ using Type = cGame::ScreenType;
 constexpr int32_t kPoolEmpty = 14;
 constexpr int32_t kPoolSaveStore = 187;
 constexpr int32_t kBackAnim = 120;
+constexpr int32_t kPanelFrame = 125;  // interface sprite
 constexpr int32_t kAllPalettes = 1;
 constexpr int32_t kLoginNeedsNameAndCode[] = {2, 3, 25};
 constexpr int32_t kLoginNameProposed = 5;
@@ -487,8 +488,9 @@ void paintScreen(int32_t slot) {
             parchment->paintFrame(g, 0, G::s_screenWidth / 2, G::s_screenHeight / 2, 0, 0, 0);
             parchment->paintFrame(g, 1, G::s_screenWidth / 2, G::s_screenHeight / 2, 0, 0, 0);
         }
-    } else if (ASprite* ui = G::spriteAt(G::SPRITE_UI)) {
-        ui->paintFrame(g, 125, UIMENU::s_panelX, UIMENU::s_panelY, 0, 0, 0);
+    } else if (ASprite* ui = G::spriteAt(G::SPRITE_UI); ui != nullptr && !isNameEntry()) {
+        // The name entry's keyboard is wider than the panel: it stands on the background.
+        ui->paintFrame(g, kPanelFrame, UIMENU::s_panelX, UIMENU::s_panelY, 0, 0, 0);
     }
     if (G::s_localScoresOnly) {
         O::paintLocalHighScores(g);

@@ -207,7 +207,8 @@ void paintOnlineQuestion(int32_t slot) {
     if (repaint != G::REPAINT_ALL || G::s_graphics == nullptr) return;
     G::drawMenuFrame();
     if (G::screenWord(slot, Screen::subState) == kOnline) {
-        paintPanel(kOnlinePanelFrame);
+        // The online name entry's keyboard is wider than the panel.
+        if (!inNameEntry()) paintPanel(kOnlinePanelFrame);
         if (G::s_paintOnlineHook != nullptr) G::s_paintOnlineHook(G::s_graphics);
     } else {
         paintPanel(kPanelFrame);

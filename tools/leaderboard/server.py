@@ -25,15 +25,18 @@ or at run time (GET /_fault?...): each is a list of key=value pairs:
     op=login|submit|top|near|set|status   only requests of this kind
     board=N                               only list requests for board N
     once=1                                only the next matching request
-    error=N      an error answer with code N
+    error=N      an error answer with code N (field6=TEXT adds a sixth field,
+                 as login error 5's proposed name)
     delay=MS     the answer waits MS milliseconds
     cut=N        only the first N bytes of the body, then the connection closes
     rows=N       a list answer with N made-up rows (a huge row count)
     status=N     HTTP status N with a short body
     tag=TEXT     the answer carries TEXT in place of its tag
 GET /_fault?clear=1 removes them all. GET /_log answers the decoded requests
-seen so far, one a line; GET /_inflight the number of requests being answered.
+seen so far, one a line; GET /_inflight the number of requests being answered;
+GET /_score?game=G&id=I&board=B&score=S&extra=E puts a score on a board.
 
+--seed N adds N made-up players to each --game (for a look at full boards).
 --port 0 takes a free port; the port is printed first ("port N"). With
 --stdin-stop the server ends when its standard input closes (the tests start
 it so). --dump prints every board's rows from the database and exits.
@@ -394,6 +397,15 @@ def make_handler(board):
                 with board.lock:
                     self.reply(200, "%d\n" % board.in_flight)
                 return
+            if url.path == "/_score":
+                # A score put straight on a board for a known client id.
+                one = {k: v[0] for k, v in params.items()}
+                with board.store.lock:
+                    board.store.record(one.get("game", ""), int(one["board"]), one["id"], int(one["score"]),
+                                       int(one.get("extra", "0")))
+                    board.store.db.commit()
+                self.reply(200, "ok\n")
+                return
             if url.path == "/_fault":
                 with board.lock:
                     if "clear" in params:
@@ -438,7 +450,8 @@ def make_handler(board):
             elif "error" in fault:
                 rtype = {"login": TYPE_LOGIN, "submit": TYPE_SUBMIT, "top": TYPE_TOP, "near": TYPE_NEAR,
                          "set": TYPE_SET, "status": TYPE_STATUS}[kind]
-                body = board.error(rtype, int(fault["error"]), "fault")
+                more = [fault["field6"]] if "field6" in fault else []
+                body = board.error(rtype, int(fault["error"]), "fault", *more)
             else:
                 _, _, body = board.handle(text)
             if "tag" in fault:
@@ -447,6 +460,23 @@ def make_handler(board):
             self.reply(200, body, cut=cut, delay_ms=delay)
 
     return Handler
+
+
+SEED_NAMES = ["ASH", "BRAM", "CORA", "DELL", "EDDA", "FINN", "GWEN", "HOLT", "IVO", "JUNO", "KIT", "LARK", "MOSS",
+              "NELL", "OSK", "PIP", "QUIN", "ROWAN", "SKYE", "TAM", "UNA", "VALE", "WREN", "YARA", "ZED"]
+
+
+def seed(store, game, count):
+    """count made-up players (up to 250) with scores on board 0 and their title's board."""
+    for i in range(min(count, 250)):
+        name = SEED_NAMES[i % len(SEED_NAMES)] + ("" if i < len(SEED_NAMES) else str(i // len(SEED_NAMES)))
+        pid = "%020d0" % i
+        title = i % 7
+        score = 9000 - 317 * i
+        store.bind(game, pid, name[:7], None)
+        store.record(game, 0, pid, score, title)
+        store.record(game, title + 1, pid, score, 0)
+    store.db.commit()
 
 
 def dump(store):
@@ -470,12 +500,16 @@ def main():
     ap.add_argument("--tls-cert")
     ap.add_argument("--tls-key")
     ap.add_argument("--dump", action="store_true", help="print the boards and players, then exit")
+    ap.add_argument("--seed", type=int, default=0, help="add this many made-up players to every --game")
     args = ap.parse_args()
 
     store = Store(args.db)
     if args.dump:
         dump(store)
         return
+    for game in args.game if args.seed else []:
+        with store.lock:
+            seed(store, game, args.seed)
     board = Leaderboard(Protocol(args.pool), store, set(args.game))
     for text in args.fault:
         board.faults.append(dict(urllib.parse.parse_qsl(text, keep_blank_values=True)))
