@@ -297,6 +297,33 @@ TEST_F(ClientTest, HostileAnswersAreRefused) {
     }
 }
 
+// An https address goes over TLS with the server's certificate checked: a
+// server whose certificate nobody vouches for is not talked to.
+TEST_F(ClientTest, AnHttpsServerMustHaveATrustedCertificate) {
+    const fs::path cert = base / "cert.pem", key = base / "key.pem";
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                             key.string() + "' -out '" + cert.string() + "' > /dev/null 2>&1";
+    int made;
+    {
+        SafeRegion region;
+        made = std::system(make.c_str());
+    }
+    if (made != 0) GTEST_SKIP() << "no openssl to make a certificate";
+    LeaderboardServer tls(base / "tls.sqlite", {"--tls-cert", cert.string(), "--tls-key", key.string()});
+    ASSERT_TRUE(tls.ok());
+    Netlore* c = client("https://127.0.0.1:" + std::to_string(tls.port()) + "/");
+    c->requestType9();
+    answer(c, &Netlore::parseResponse9);
+    EXPECT_EQ(c->getStatus(), Netlore::STATUS_FAILED);
+    // The server itself answers a client that trusts its certificate.
+    const std::string trusting = std::string("'") + TV_SERVER_PYTHON +
+                                 "' -c \"import ssl, urllib.request; urllib.request.urlopen('https://127.0.0.1:" +
+                                 std::to_string(tls.port()) + "/_log', context=ssl.create_default_context(cafile='" +
+                                 cert.string() + "'))\" > /dev/null 2>&1";
+    SafeRegion region;
+    EXPECT_EQ(std::system(trusting.c_str()), 0);
+}
+
 // Without a server address (a client made without properties) every request
 // fails at once, and nothing waits.
 TEST_F(ClientTest, AClientWithoutServerFailsEveryRequestAtOnce) {
