@@ -32,6 +32,7 @@ or at run time (GET /_fault?...): each is a list of key=value pairs:
     rows=N       a list answer with N made-up rows (a huge row count)
     status=N     HTTP status N with a short body
     tag=TEXT     the answer carries TEXT in place of its tag
+    zeros=N      a body of N bytes whose every 16th byte is zero
 GET /_fault?clear=1 removes them all. GET /_log answers the decoded requests
 seen so far, one a line; GET /_inflight the number of requests being answered;
 GET /_score?game=G&id=I&board=B&score=S&extra=E puts a score on a board.
@@ -444,6 +445,12 @@ def make_handler(board):
             delay = int(fault.get("delay", 0))
             if "status" in fault:
                 self.reply(int(fault["status"]), "fault\n", delay_ms=delay)
+                return
+            if "zeros" in fault:
+                # Letters, with a zero byte at the end of every 16.
+                n = int(fault["zeros"])
+                self.reply(200, "".join("\0" if i % 16 == 15 else chr(97 + i % 26) for i in range(n)),
+                           delay_ms=delay)
                 return
             if "rows" in fault and kind in ("top", "near"):
                 body = board.made_up_rows(kind, int(fault["rows"]))

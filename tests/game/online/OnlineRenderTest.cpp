@@ -112,6 +112,10 @@ TEST(OnlineRender, FirstAndSecondStartWithTheLeaderboards) {
                      {"online_message", {}},
                      {"online_left", {{185, 40, 270, 400}}}});
     EXPECT_EQ(read(run.folder() / "rms_tvclient.rms_1.rms"), id);
+    // The log names every exchange, never the client id nor an answer.
+    EXPECT_NE(run.log().find("HTTP.run: done"), std::string::npos);
+    EXPECT_EQ(run.log().find(id), std::string::npos);
+    EXPECT_EQ(run.log().find("TVLB|"), std::string::npos);
     // Each start's first login carries the id alone; the name and the code
     // went once, from the first start's name entry.
     const std::string requests = server.requests();

@@ -229,17 +229,23 @@ TEST_F(OnlineScreenTest, TheWaitsCancelWithTheRightSoftKey) {
 // at the limits they do nothing, and no tap opens the switch question.
 TEST_F(OnlineScreenTest, TheListArrowsActOnceAndStopAtTheirLimits) {
     logIn("JUDE");
-    O::s_onlineBoard = 0;
-    O::s_onlinePage = 0;
-    O::setOnlineState(S::TOP_LIST);
-    ASSERT_TRUE(run(S::TOP_LIST, Step::SHOW));
-    ASSERT_EQ(client()->getRowCount(), 20);
-
-    // The update runs as the top screen's, so a pending release would count
-    // as a tap on the page.
+    // The update runs as the top screen's, so a pending release counts as a
+    // tap on the page.
     G::s_topScreen = 0;
     G::messageWord(0, G::Message::target) = 0;
     G::s_currentMsg = 0;
+    O::s_onlineBoard = 0;
+    O::s_onlinePage = 0;
+    O::setOnlineState(S::TOP_LIST);
+    O::updateOnline();  // SEND
+    // A tap made while waiting is dropped when the page shows.
+    G::s_pointerReleased = true;
+    G::s_releaseX = 300;
+    G::s_releaseY = 200;
+    ASSERT_TRUE(run(S::TOP_LIST, Step::SHOW));
+    O::updateOnline();
+    EXPECT_EQ(state(), S::TOP_LIST);
+    ASSERT_EQ(client()->getRowCount(), 20);
     auto tapZone = [&](int32_t id) {
         G::s_zoneId = id;
         G::s_pointerReleased = true;

@@ -125,6 +125,22 @@ TEST_F(TransportTest, ACancelLeavesTheTransportIdleAtOnce) {
     EXPECT_EQ(c->status, Netlore::STATUS_PENDING);
 }
 
+// Every byte the server sent is kept, zero bytes at the end of a read
+// included.
+TEST_F(TransportTest, TheBodyKeepsEveryByte) {
+    LeaderboardServer server(base / "board.sqlite", {"--fault", "op=status&zeros=100"});
+    ASSERT_TRUE(server.ok());
+    Netlore* c = client(server);
+    c->requestType9();
+    ASSERT_TRUE(awaitIdle(c->transport));
+    String* body = c->transport->getResponse();
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->length(), 100);
+    for (int32_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(body->m_chars[i], i % 16 == 15 ? u'\0' : char16_t(u'a' + i % 26)) << i;
+    }
+}
+
 // ---- the socket transport ------------------------------------------------------------
 
 // A loopback peer on a plain thread (it never touches the runtime): it
