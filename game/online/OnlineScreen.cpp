@@ -34,7 +34,6 @@ using Screen = cGame::Screen;
 using Type = cGame::ScreenType;
 
 constexpr int32_t kPoolEmpty = 14;
-constexpr int32_t kPoolSaveStore = 187;
 constexpr int32_t kBackAnim = 120;
 constexpr int32_t kPanelFrame = 125;  // interface sprite
 constexpr int32_t kAllPalettes = 1;
