@@ -578,6 +578,8 @@ void OnlineScreen::handleOnlineScreen(int32_t msg) {
             G::clearKeys();
             break;
         case MessageCode::DESTROY:
+            // An exchange under way is given up: its worker ends on its own.
+            if (s_netlore != nullptr) s_netlore->cancel();
             G::s_onlineResultPending = false;
             if (!G::s_localScoresOnly) O::freeTextBoxes();
             break;

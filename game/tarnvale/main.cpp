@@ -2,6 +2,7 @@
 // device, then the platform runs the game's MIDlet.
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "game/journey/Journey.h"
 #include "game/online/HttpTransport.h"
@@ -12,7 +13,7 @@
 #include "game/shell/cGame.h"
 #include "platform/shell/HostOptions.h"
 #include "runtime/Object.h"
-#include "runtime/Thread.h"
+#include "runtime/SafeRegion.h"
 #include "runtime/java/System.h"
 #include "wince/wince_window.h"
 
@@ -39,7 +40,10 @@ int64_t gameClock() {
 void settleExchange(Netlore* client) {
     if (hostFrameMs() == 0 || client == nullptr || client->transport == nullptr) return;
     const auto until = std::chrono::steady_clock::now() + kSettleLimit;
-    while (client->transport->isBusy() && std::chrono::steady_clock::now() < until) java_lang_Thread::sleep(1);
+    while (client->transport->isBusy() && std::chrono::steady_clock::now() < until) {
+        SafeRegion region;  // a collection may run meanwhile
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 }  // namespace
