@@ -201,7 +201,8 @@ void paintRows(IntArray* items, int32_t count, int32_t centre, int32_t firstY, b
         int32_t* z = zone(G::s_touchZonesA, i, G::s_zoneCountA);
         if (z != nullptr) {
             if (i == O::s_onlineCursor && z[Zone::state] < 2) z[Zone::state] = 1;
-            G::drawBlinkIcon(static_cast<IntArray*>(G::s_touchZonesA->data()[i]), centre, menu ? y + kRowHeight / 2 : y);
+            auto* button = static_cast<IntArray*>(G::s_touchZonesA->data()[i]);
+            G::drawBlinkIcon(button, centre, menu ? y + kRowHeight / 2 : y);
         }
         sayText(kGold, items->data()[i], centre, menu ? y + kRowHeight / 2 + 1 : y + 1, kCentre);
     }

@@ -260,8 +260,8 @@ void TCP::disconnect() {
     connected.store(false);
     if (receiver != nullptr) receiver->setRunning(false);
     // Wakes a read or write under way on either thread.
-    if (auto* socket = dynamic_cast<SocketConnectionImpl*>(connection); socket != nullptr && socket->client() != nullptr)
-        socket->client()->Shutdown(SD_BOTH);
+    auto* socket = dynamic_cast<SocketConnectionImpl*>(connection);
+    if (socket != nullptr && socket->client() != nullptr) socket->client()->Shutdown(SD_BOTH);
     if (isLive(sendQueue)) {
         monitorEnter(sendQueue);
         Object::notify(sendQueue, -1);
@@ -280,10 +280,10 @@ void TCP::closeAll() {
     java_lang_Throwable* pending = getPendingException();
     if (isLive(input)) input->close();
     if (isLive(output)) output->close();
-    if (auto* c = isLive(connection) ? static_cast<javax_microedition_io_Connection*>(static_cast<javax_microedition_io_InputConnection*>(
-                                           connection->getInterface(ClassId::javax_microedition_io_InputConnection)))
-                                     : nullptr)
-        c->close();
+    auto* in = isLive(connection) ? static_cast<javax_microedition_io_InputConnection*>(
+                                        connection->getInterface(ClassId::javax_microedition_io_InputConnection))
+                                  : nullptr;
+    if (in != nullptr) in->close();
     clearPendingException();
     if (pending != nullptr) setPendingException(pending);
     input = nullptr;

@@ -301,8 +301,9 @@ TEST_F(ClientTest, HostileAnswersAreRefused) {
 // server whose certificate nobody vouches for is not talked to.
 TEST_F(ClientTest, AnHttpsServerMustHaveATrustedCertificate) {
     const fs::path cert = base / "cert.pem", key = base / "key.pem";
-    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                             key.string() + "' -out '" + cert.string() + "' > /dev/null 2>&1";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
+        " -keyout '" + key.string() + "' -out '" + cert.string() + "' > /dev/null 2>&1";
     int made;
     {
         SafeRegion region;

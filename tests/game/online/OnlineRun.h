@@ -41,7 +41,8 @@ public:
         const fs::path data = m_dir / "data";
         fs::create_directories(data);
         for (const auto& entry : fs::directory_iterator(data_files::kProjectData)) {
-            if (entry.path().filename() != "app.jad.json") fs::create_symlink(entry.path(), data / entry.path().filename());
+            if (entry.path().filename() == "app.jad.json") continue;
+            fs::create_symlink(fs::absolute(entry.path()), data / entry.path().filename());
         }
         std::ifstream in(data_files::kProjectData / "app.jad.json");
         nlohmann::json jad = nlohmann::json::parse(in);
@@ -91,7 +92,8 @@ public:
                         for (int y = r.y; y < r.y + r.height; ++y)
                             for (int x = r.x; x < r.x + r.width; ++x) {
                                 const size_t i = (size_t(y) * a.width + x) * 3;
-                                n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+                                n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] ||
+                                     a.rgb[i + 2] != b.rgb[i + 2];
                             }
                     return n;
                 },
