@@ -464,9 +464,9 @@ void updateScreen(int32_t msg, int32_t slot) {
         if (softRight()) openMainMenu();
         G::clearPointerRelease();
     } else {
-        const int32_t before = state();
         O::updateOnline();
-        if (state() == S::LEAVE && before != S::LEAVE) openMainMenu();
+        // LEAVE may also come from the name entry's paint (its cancel).
+        if (state() == S::LEAVE) openMainMenu();
         if (isNameEntry()) O::handleNameEntryKeys();
         else G::clearPointerRelease();
     }

@@ -410,6 +410,46 @@ TEST_F(OnlineScreenTest, TheNameFieldTypesAsAPlayerExpects) {
     EXPECT_EQ(text(client()->playerCode), "");
 }
 
+// The screen itself: opened, it asks its question; a cancel in the name
+// entry (which comes in the paint) leaves for the main menu, and an
+// exchange under way is given up when the screen goes.
+TEST_F(OnlineScreenTest, TheScreenLeavesForTheMainMenuWhicheverWayItIsLeft) {
+    G::setScreenHandler(G::ScreenType::ONLINE, &OnlineScreen::handleOnlineScreen);
+    registerRecorder(G::ScreenType::MAIN_MENU);
+    auto topType = [] { return G::screenWord(G::s_topScreen, G::Screen::type); };
+    auto open = [&] {
+        G::postMessage(G::MessageCode::OPEN, G::allocScreen(G::ScreenType::ONLINE), -1);
+        frame();
+        frame();
+        frame();
+    };
+    open();
+    ASSERT_EQ(topType(), G::ScreenType::ONLINE);
+    EXPECT_EQ(state(), S::CHOICE);
+    EXPECT_EQ(O::s_onlineChoiceYes, S::LOGIN);
+
+    O::setOnlineState(S::NAME_ENTRY);
+    G::s_keys->data()[Key::SOFT_RIGHT] = -1;
+    frame();
+    G::s_keys->data()[Key::SOFT_RIGHT] = 0;
+    frame();
+    frame();
+    EXPECT_EQ(topType(), G::ScreenType::MAIN_MENU);
+
+    open();
+    server->fault("op=top&delay=3000");
+    O::s_settleHook = nullptr;
+    O::s_onlineBoard = 0;
+    O::setOnlineState(S::TOP_LIST);
+    frame();
+    ASSERT_TRUE(client()->transport->isBusy());
+    G::postMessage(G::MessageCode::OPEN, G::allocScreen(G::ScreenType::MAIN_MENU), -1);
+    frame();
+    frame();
+    EXPECT_EQ(topType(), G::ScreenType::MAIN_MENU);
+    EXPECT_FALSE(client()->transport->isBusy());
+}
+
 // With the leaderboards registered, the online screen has a slot, so the
 // main menu's online item leads into it.
 TEST_F(OnlineScreenTest, TheRegisteredScreenOpensFromTheMainMenu) {
