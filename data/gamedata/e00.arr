@@ -11,8 +11,9 @@ list [
   shorts [2054 2055]
   # 4 pause menu: resume, sound, status, main menu, quit, leave the minigame
   shorts [2115 2065 2067 2116 2117 2118]
-  # 5 paces of the travel view, fastest first: brisk, steady, easy, rest
-  shorts [9009 9010 9011 9012]
+  # 5 paces of the travel view, fastest first (brisk, steady, easy, rest):
+  # the interface sprite's frames of the travel bar with that pace chosen
+  shorts [360 361 362 363]
   # 6 the bar of the halted party: route map, objectives, diary, status,
   # collection, make camp, forage (the last two only on the road)
   shorts [9013 9014 9015 9016 9017 9018 9019]

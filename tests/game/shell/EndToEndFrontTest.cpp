@@ -41,12 +41,12 @@ const std::vector<Area> kLoadingStill{{0, 0, 640, 230}, {0, 265, 640, 95}, {0, 4
 // at random and the prompt blinks.
 const std::vector<Area> kMessageBox{{0, 0, 640, 318}};
 // A question's panel inside its rounded border over the running journey,
-// and the money and the miles of the status panels (their bars and icons
-// follow the clock).
-const std::vector<Area> kQuestionOverJourney{{186, 41, 269, 399}, {60, 62, 100, 25}, {470, 62, 110, 25}};
+// and the money and the miles of the status panels (their bars and icons,
+// and the marks of a changing value beside them, follow the clock).
+const std::vector<Area> kQuestionOverJourney{{186, 41, 269, 399}, {60, 62, 100, 25}, {476, 62, 104, 25}};
 // The same and the round back key.
 const std::vector<Area> kPauseOverJourney{
-    {186, 41, 269, 399}, {60, 62, 100, 25}, {470, 62, 110, 25}, {585, 425, 30, 30}};
+    {186, 41, 269, 399}, {60, 62, 100, 25}, {476, 62, 104, 25}, {585, 425, 30, 30}};
 
 struct Checkpoint {
     const char* shot;      // the screenshot the script takes
