@@ -1,7 +1,7 @@
 # Game data entry 0: the menu item lists, each a list of text ids (shorts).
 list [
-  # 0 main menu: continue, new journey, new journey by the lake road, more
-  # games, leaderboards, options, minigames, status, guide, exit
+  # 0 main menu: continue, new journey, new journey by the lake road, about
+  # the game (the promotion), leaderboards, options, minigames, status, guide, exit
   shorts [2059 2060 2061 2062 2064 2065 2066 2067 2068 2069]
   # 1 options: sound, vibration, erase the saved journey
   shorts [2119 2120 2121]

@@ -9,6 +9,7 @@
 #include "game/online/Leaderboard.h"
 #include "game/online/Netlore.h"
 #include "game/online/OnlineScreen.h"
+#include "game/online/PromotionScreen.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
 #include "platform/shell/HostOptions.h"
@@ -51,6 +52,7 @@ void settleExchange(Netlore* client) {
 int main(int argc, char** argv) {
     registerJourney();
     registerLeaderboard();
+    registerPromotion();
     cGame::s_clockHook = gameClock;
     OnlineScreen::s_settleHook = settleExchange;
     return runHostProgram(argc, argv, makeMidlet);
