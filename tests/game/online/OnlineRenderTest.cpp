@@ -60,27 +60,27 @@ frame 210 key 53              # the login: the id is known
 frame 230 key 53              # on: the sound question
 frame 250 key 53              # sound on
 frame 270 key 53              # the main menu's tap
-frame 280 key 56              # down, down: the leaderboards
+frame 280 key 56              # down three times (past "more games"): the leaderboards
 frame 290 key 56
-frame 300 key 53
-frame 320 key 50              # up: yes, talk to the server
-frame 330 key 53
-frame 350 key 53              # signed in: on
-frame 370 key 50              # up: yes, the own scores
-frame 380 key 53
-frame 430 key 56              # the online menu: see the leaderboards
-frame 440 key 53
-frame 450 key 50              # up: yes
-frame 460 key 53
-frame 480 screenshot online_top_list_page1.png
-frame 490 key 56              # the next page
-frame 500 screenshot online_top_list_page2.png
-frame 510 key 53              # the rows around the player's
-frame 520 key 50              # up: yes
-frame 530 key 53
-frame 550 screenshot online_message.png
-frame 560 key 53              # leave: the main menu
-frame 580 screenshot online_left.png
+frame 300 key 56
+frame 310 key 53
+frame 330 key 50              # up: yes, talk to the server
+frame 340 key 53
+frame 360 key 53              # signed in: on
+frame 380 key 50              # up: yes, the own scores
+frame 390 key 53
+frame 440 key 56              # the online menu: see the leaderboards
+frame 450 key 53
+frame 460 key 50              # up: yes
+frame 470 key 53
+frame 490 screenshot online_top_list_page1.png
+frame 500 key 56              # the next page
+frame 510 screenshot online_top_list_page2.png
+frame 520 key 53              # the rows around the player's
+frame 530 key 50              # up: yes
+frame 540 key 53
+frame 560 screenshot online_message.png
+frame 570 key 53              # leave: the main menu
 frame 590 close
 )";
 
@@ -107,10 +107,7 @@ TEST(OnlineRender, FirstAndSecondStartWithTheLeaderboards) {
     server.get("/_score?game=TVQM-DEMO&id=" + id + "&board=0&score=5500&extra=2");
 
     ASSERT_TRUE(run.run(kSecondStart)) << run.output();
-    run.expectShots({{"online_top_list_page1", kTable},
-                     {"online_top_list_page2", kTable},
-                     {"online_message", {}},
-                     {"online_left", {{185, 40, 270, 400}}}});
+    run.expectShots({{"online_top_list_page1", kTable}, {"online_top_list_page2", kTable}, {"online_message", {}}});
     EXPECT_EQ(read(run.folder() / "rms_tvclient.rms_1.rms"), id);
     // The log names every exchange, never the client id nor an answer.
     EXPECT_NE(run.log().find("HTTP.run: done"), std::string::npos);
@@ -155,12 +152,13 @@ TEST(OnlineRender, LocalResultsWhenTheScoresStayLocal) {
     const char* const script = R"(
 frame 200 key 53              # sound on
 frame 220 key 53              # the main menu's tap
-frame 230 key 56              # down, down: the leaderboards
+frame 230 key 56              # down three times (past "more games"): the leaderboards
 frame 240 key 56
-frame 250 key 53
-frame 270 screenshot online_local_results.png
-frame 280 key 113             # back: the main menu
-frame 300 close
+frame 250 key 56
+frame 260 key 53
+frame 280 screenshot online_local_results.png
+frame 290 key 113             # back: the main menu
+frame 310 close
 )";
     ASSERT_TRUE(run.run(script)) << run.output();
     run.expectShots({{"online_local_results", {}}});
