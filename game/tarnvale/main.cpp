@@ -1,7 +1,6 @@
 // tarnvale: the game. The host options (--help lists them) prepare the
 // device, then the platform runs the game's MIDlet.
 #include <chrono>
-#include <cstdint>
 #include <thread>
 
 #include "game/journey/Journey.h"
@@ -15,26 +14,14 @@
 #include "platform/shell/HostOptions.h"
 #include "runtime/Object.h"
 #include "runtime/SafeRegion.h"
-#include "runtime/java/System.h"
-#include "wince/wince_window.h"
 
 namespace {
 
-// Where the counted clock of --frame-ms starts.
-constexpr int64_t kFrameClockStart = 1000000;
 // The longest an online exchange is awaited under the counted clock (beyond
 // the network's own time-outs).
 constexpr auto kSettleLimit = std::chrono::seconds(40);
 
 javax_microedition_midlet_MIDlet* makeMidlet() { return newObject<TvaleQLMR>(); }
-
-// The game's clock: the real one, or with --frame-ms the frames shown so far.
-int64_t gameClock() {
-    const unsigned step = hostFrameMs();
-    if (step == 0) return java_lang_System::currentTimeMillis();
-    hostFrameGate();
-    return kFrameClockStart + int64_t(step) * int64_t(WinceHostPresentCount());
-}
 
 // With the counted clock an online exchange settles within the frame that
 // polls it, so that a scripted run meets the same pages at the same frames.
@@ -53,7 +40,7 @@ int main(int argc, char** argv) {
     registerJourney();
     registerLeaderboard();
     registerPromotion();
-    cGame::s_clockHook = gameClock;
+    cGame::s_clockHook = &hostClockMs;
     OnlineScreen::s_settleHook = settleExchange;
     return runHostProgram(argc, argv, makeMidlet);
 }

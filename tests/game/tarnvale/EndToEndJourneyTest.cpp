@@ -3,10 +3,9 @@
 // the main menu, a new journey, the opening message, the travel view, the
 // hidden sequence's fixed speed, a roadside talk, and leg 2 entered and
 // saved; each checkpoint's screenshot is compared with its expected picture
-// over the part that shows the checkpoint (the scenery around it may stand a
-// frame apart between runs, as keys reach the game thread a frame early or
-// late), the log shows every step and the saved record decodes with the
-// Python reader. A run on to the journey's end meets the pedlar on the road
+// over the part that shows the checkpoint, clear of the sprites that move
+// with the clock around it; the log shows every step and the saved record
+// decodes with the Python reader. A run on to the journey's end meets the pedlar on the road
 // (a random event), buys his oatmeal, reaches the end scene and leaves the
 // record saved at Quillmoor. On a difference the pictures are kept for a look.
 #include <gtest/gtest.h>
@@ -67,7 +66,6 @@ const std::vector<Checkpoint> kEventCheckpoints = {
 // after, so that the main menu the summary leaves to starts no new journey.
 constexpr int kEndKeysUntil = 2230;
 constexpr int kJourneyEnd = 2400;
-constexpr int kPaceEvery = 5;
 
 // The host script: the two start-up questions answered, a first tap on the
 // menu's empty margin (the run's first touch does not reach the game),
@@ -76,8 +74,9 @@ constexpr int kPaceEvery = 5;
 // action key every 30 frames, until keysUntil, to pass messages and talks
 // (and to take a choice's first answer). Keys are held two frames, so that
 // the game thread sees each once whatever its phase.
-std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame, int keysUntil) {
-    std::vector<std::pair<int, std::string>> events;
+std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame, int keysUntil,
+                       const std::vector<std::pair<int, std::string>>& extra = {}) {
+    std::vector<std::pair<int, std::string>> events = extra;
     auto key = [&](int frame) {
         events.push_back({frame, "keydown " + std::to_string(kFireKey)});
         events.push_back({frame + 2, "keyup " + std::to_string(kFireKey)});
@@ -89,9 +88,6 @@ std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame
     for (int i = 0; i < 5; ++i) events.push_back({660 + 6 * i, "tap 440 " + std::to_string(corners[i])});
     for (int frame = 720; frame + 2 < std::min(lastFrame, keysUntil); frame += 30) key(frame);
     for (const Checkpoint& c : checkpoints) events.push_back({c.frame, std::string("screenshot ") + c.name + ".png"});
-    // A screenshot holds the screen while it is copied: one every few frames
-    // keeps the game thread from running ahead of the host's events.
-    for (int frame = kPaceEvery; frame < lastFrame; frame += kPaceEvery) events.push_back({frame, "screenshot pace.png"});
     events.push_back({lastFrame, "close"});
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text;
@@ -125,8 +121,8 @@ protected:
 
     // Runs the program on a fresh root; answers its log.
     std::string run(const std::vector<Checkpoint>& checkpoints, int lastFrame, int seed = 7,
-                    int keysUntil = INT_MAX) {
-        std::ofstream(m_dir / "script.txt") << hostScript(checkpoints, lastFrame, keysUntil);
+                    int keysUntil = INT_MAX, const std::vector<std::pair<int, std::string>>& extra = {}) {
+        std::ofstream(m_dir / "script.txt") << hostScript(checkpoints, lastFrame, keysUntil, extra);
         const std::string command = "cd '" + m_dir.string() + "' && timeout 120 '" TARNVALE_PROGRAM
                                     "' --headless --root '" + (m_dir / "root").string() +
                                     "' --script script.txt --log --seed " + std::to_string(seed) +
@@ -215,6 +211,91 @@ TEST_F(EndToEndJourney, TheJourneyRunsOnToTheEndScene) {
     // Millbeck, 8 to the pedlar.
     EXPECT_EQ(savedRecord(), "location 7\nmoney 102\n");
     m_keep = !same || ::testing::Test::HasFailure();
+}
+
+// "New journey by the lake road" (the main menu's second item, chosen with
+// the keypad's 8 before the action key) begins in the camp by the tarn,
+// scene 17: its script tells the morning, shows the party's names and sends
+// the party up to the road, where the travel view saves the new journey.
+TEST_F(EndToEndJourney, TheLakeRoadStartsInTheCampAndGoesOnToTheRoad) {
+    constexpr int kDownKey = 56;
+    const std::vector<Checkpoint> camp = {
+        {560, "lake_camp_names", {200, 130, 490, 320}},  // the labels, clear of the fire
+        {640, "lake_camp_message", kMessageBox},
+    };
+    const std::string down = std::to_string(kDownKey);
+    const std::string log = run(camp, 900, 7, INT_MAX, {{415, "keydown " + down}, {417, "keyup " + down}});
+    const bool same = sameCheckpoints(camp, log);
+    expectInOrder(log, {"screenshot lake_camp_names.png", "screenshot lake_camp_message.png", "close",
+                        "Application::close"});
+    EXPECT_EQ(log.find("loadGameStep"), std::string::npos) << "every scene had its data\n" << log;
+    // The travel view saved the new journey on leg 1.
+    EXPECT_EQ(savedRecord().rfind("location 1\n", 0), 0u);
+    m_keep = !same || ::testing::Test::HasFailure();
+}
+
+// Records planted in the save store and continued from the main menu: a new
+// journey's record with distances at the ends of the int, then with every
+// word the save check does not range at the int's ends and the ranged ones
+// at the ends of their ranges. Each names leg 1's last script as the one
+// that was saving, so the continued journey enters leg 2 (adding the leg's
+// distance to the distance done) and saves again at once, then travels on.
+// The save check accepts them and the game plays on; the sanitizer build
+// stops on any overflow.
+TEST_F(EndToEndJourney, PlantedRecordsAtTheEdgesOfWhatTheCheckAcceptsPlayOn) {
+    constexpr int kSaved = 620;  // a new journey has reached the travel view and saved
+    constexpr int kPlayed = 900;
+    constexpr int32_t kLegOneEnd = 11;
+    run({}, kSaved);
+    const fs::path record = folder() / "rms_tvsave.rms_1.rms";
+    const std::string saved = readText(record);
+    ASSERT_EQ(saved.size(), 12780u);
+
+    using Words = std::vector<std::pair<int, int32_t>>;  // game-state word, value
+    // The phase's time and the next ambient path's at 1 end both in the first
+    // frame of travel, so the counters of a phase end run from the start.
+    auto all = [](int32_t unranged, bool top) {
+        // The words the game indexes with, at the ends of their ranges.
+        Words w = {{1, top ? 3 : 0},   {8, top ? 6 << 8 : 0}, {10, top ? 364 : 0},  {12, top ? 2 : 0},
+                   {13, top ? 3 : 0},  {14, top ? 2 : 0},     {15, top ? 2 : 0},    {16, top ? 2 : 0},
+                   {22, top ? 1 : 0},  {24, top ? 3 : 0},     {25, top ? 2 : 0},    {26, top ? 2 : 0},
+                   {27, top ? 2 : 0},  {29, top ? 3 : 0},     {31, top ? 65533 : 0}, {34, top ? 1 : 0},
+                   {36, top ? 2 : 0},  {37, top ? 7 : 0},     {38, top ? 65534 : 0}, {39, top ? 6 : -1},
+                   {50, top ? 2 : 0},  {69, top ? 6 : 0}};
+        for (int n : {2, 3, 4, 5, 6, 7, 9, 11, 23, 28, 30, 49, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
+                      64, 65, 66, 67, 68, 70})
+            w.push_back({n, unranged});
+        for (int n : {32, 33}) w.push_back({n, top ? 1 : unranged});
+        return w;
+    };
+    const struct {
+        const char* what;
+        Words words;
+        int16_t nextLegEntry;
+    } plants[] = {
+        {"distances at the int's ends", {{1, 3}, {5, INT32_MIN}, {11, INT32_MAX}, {51, INT32_MAX}}, 0},
+        {"distances at the other ends", {{1, 3}, {5, INT32_MAX}, {11, INT32_MAX}, {51, INT32_MIN}}, 32767},
+        {"every word at its bottom", all(INT32_MIN, false), 0},
+        {"every word at its top", all(INT32_MAX, true), 32767},
+    };
+    for (const auto& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        std::string bytes = saved;
+        auto put = [&](size_t offset, uint32_t value, int width) {
+            for (int i = 0; i < width; ++i) bytes[offset + size_t(i)] = char(value >> (8 * i));
+        };
+        for (const auto& [word, value] : plant.words) put(4 + 4 * size_t(word), uint32_t(value), 4);
+        put(12654, uint16_t(plant.nextLegEntry), 2);
+        put(12656, kLegOneEnd, 4);
+        writeText(record, bytes);
+        const std::string log = run({}, kPlayed);
+        EXPECT_EQ(log.find("the record is kept"), std::string::npos) << "accepted\n" << log;
+        // Continued, entered leg 2 and saved (and perhaps travelled on, saving again).
+        const std::string after = savedRecord();
+        EXPECT_EQ(after.rfind("location ", 0), 0u) << after;
+        EXPECT_GE(std::atoi(after.c_str() + 9), 2) << after;
+    }
+    m_keep = ::testing::Test::HasFailure();
 }
 
 }  // namespace
