@@ -410,6 +410,42 @@ TEST_F(OnlineScreenTest, TheNameFieldTypesAsAPlayerExpects) {
     EXPECT_EQ(text(client()->playerCode), "");
 }
 
+// The states nothing in the game enters still work: the connect page's two
+// choices, the ten-row list and the two status requests.
+TEST_F(OnlineScreenTest, TheStatesNothingEntersStillWork) {
+    O::setOnlineState(S::CONNECT);
+    press(Key::RIGHT);
+    EXPECT_EQ(O::s_onlineCursor, 1);
+    press(Key::LEFT);
+    press(Key::FIRE);
+    EXPECT_EQ(state(), S::LOGIN);  // not logged in yet
+    O::setOnlineState(S::CONNECT);
+    press(Key::RIGHT);
+    press(Key::FIRE);
+    EXPECT_EQ(state(), S::LEAVE);
+
+    logIn("KARA");
+    O::setOnlineState(S::LIST);
+    O::s_onlineCursor = 0;
+    press(Key::UP);
+    for (int i = 0; i < 12; ++i) press(Key::DOWN);
+    EXPECT_EQ(O::s_onlineCursor, 9);
+    press(Key::UP);
+    press(Key::FIRE);
+    ASSERT_EQ(state(), S::REQUEST_8);
+    ASSERT_TRUE(run(S::REQUEST_8, Step::SHOW));
+    EXPECT_NE(lastRequest().find("|value=2|"), std::string::npos);  // ten less the cursor
+    press(Key::FIRE);
+    EXPECT_EQ(state(), S::MENU);
+    O::setOnlineState(S::REQUEST_9);
+    ASSERT_TRUE(run(S::REQUEST_9, Step::SHOW));
+    EXPECT_NE(lastRequest().find("op=status|"), std::string::npos);
+    for (int32_t st : {S::CONNECT, S::LIST, S::REQUEST_8, S::REQUEST_9}) {
+        O::setOnlineState(st);
+        O::paintOnline(G::s_graphics);  // every state is drawn
+    }
+}
+
 // The screen itself: opened, it asks its question; a cancel in the name
 // entry (which comes in the paint) leaves for the main menu, and an
 // exchange under way is given up when the screen goes.
