@@ -9,6 +9,7 @@
 #include "game/online/Netlore.h"
 #include "game/online/OnlineScreen.h"
 #include "game/online/PromotionScreen.h"
+#include "game/screens/Screens.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
 #include "platform/shell/HostOptions.h"
@@ -38,6 +39,7 @@ void settleExchange(Netlore* client) {
 
 int main(int argc, char** argv) {
     registerJourney();
+    registerScreens();
     registerLeaderboard();
     registerPromotion();
     cGame::s_clockHook = &hostClockMs;
