@@ -39,7 +39,6 @@ constexpr int32_t kSmall = 0;
 constexpr int32_t kTitleFont = 2;
 constexpr int32_t kLight = 0;
 constexpr int32_t kGold = 1;
-constexpr int32_t kDark = 2;
 // Texts.
 constexpr int32_t kTapHint = 2133;
 constexpr int32_t kListFirstText = 2143;
@@ -522,7 +521,9 @@ void OnlineScreen::paintLeaderboardTable(javax_microedition_lcdui_Graphics* g) {
         const int32_t y = kFirstRowY + kTableRowPitch * (i - first);
         String* name = client->getRowName(i);
         const bool mine = isLive(name) && isLive(own) && name->compareTo(own) == 0;
-        const int32_t palette = mine ? kDark : kLight;
+        // The player's own row in gold: the board is dark leather, on which
+        // the dark palette would not read.
+        const int32_t palette = mine ? kGold : kLight;
         cell(palette, numbered(client->getRowRank(i)), c.rank, y, kRightMiddle);
         const int32_t nameWidth = (c.title >= 0 ? c.title : c.score) - c.name - kColumnGap;
         cell(palette, mine ? getStringConstant(kPoolYou) : name, c.name, y, kLeftMiddle, nameWidth);

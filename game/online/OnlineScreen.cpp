@@ -479,17 +479,24 @@ void paintScreen(int32_t slot) {
     if (repaint != G::REPAINT_ALL || g == nullptr) return;
     g->setColor(0);
     G::fillRect(g, 0, 0, G::s_screenWidth, G::s_screenHeight);
-    G::drawMenuFrame();
     const bool table = state() == S::TOP_LIST || state() == S::NEAR_LIST;
     ASprite* parchment = G::spriteAt(O::SPRITE_PARCHMENT);
     if (G::s_localScoresOnly || table) {
+        // The menu background alone: the board covers the crest and would
+        // cut the footer line in half.
+        if (ASprite* background = G::spriteAt(O::SPRITE_MENU_BACKGROUND)) {
+            background->paintFrame(g, 0, G::s_screenWidth / 2, 0, 0, 0, 0);
+            background->paintFrame(g, 1, G::s_screenWidth / 2, G::s_screenHeight / 2, 0, 0, 0);
+        }
         if (parchment != nullptr) {
             parchment->paintFrame(g, 0, G::s_screenWidth / 2, G::s_screenHeight / 2, 0, 0, 0);
             parchment->paintFrame(g, 1, G::s_screenWidth / 2, G::s_screenHeight / 2, 0, 0, 0);
         }
-    } else if (ASprite* ui = G::spriteAt(G::SPRITE_UI); ui != nullptr && !isNameEntry()) {
+    } else {
+        G::drawMenuFrame();
         // The name entry's keyboard is wider than the panel: it stands on the background.
-        ui->paintFrame(g, kPanelFrame, UIMENU::s_panelX, UIMENU::s_panelY, 0, 0, 0);
+        ASprite* ui = G::spriteAt(G::SPRITE_UI);
+        if (ui != nullptr && !isNameEntry()) ui->paintFrame(g, kPanelFrame, UIMENU::s_panelX, UIMENU::s_panelY, 0, 0, 0);
     }
     if (G::s_localScoresOnly) {
         O::paintLocalHighScores(g);
