@@ -59,12 +59,13 @@ public:
     OnlineRun& operator=(const OnlineRun&) = delete;
 
     // Runs the program with the script; true when it ended with 0.
-    bool run(const std::string& script) {
+    bool run(const std::string& script, int seed = 7) {
         SafeRegion region;
         std::ofstream(m_dir / "script.txt") << script;
         const std::string command = "cd '" + m_dir.string() + "' && timeout 180 '" TARNVALE_PROGRAM
                                     "' --headless --root '" + (m_dir / "root").string() +
-                                    "' --script script.txt --log --seed 7 --frame-ms 66 --speed 20 > out.txt 2>&1";
+                                    "' --script script.txt --log --seed " + std::to_string(seed) +
+                                    " --frame-ms 66 --speed 20 > out.txt 2>&1";
         const int status = std::system(command.c_str());
         const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         m_keep |= !ok;
