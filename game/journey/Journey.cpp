@@ -64,4 +64,6 @@ void registerJourney() {
     cGame::setScreenHandler(cGame::ScreenType::GAME, &GameScreen::handleGameScreen);
     cGame::s_startScriptHook = &startScript;
     cGame::s_sceneTintHook = [](int32_t slot) { cObject::s_sceneTint = slot; };
+    cGame::s_applyTimeOfDayHook = &Sky::applyTimeOfDay;
+    cGame::s_overlayColorHook = [] { return Sky::s_overlayColor; };
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/journey/Journey.h"
+#include "game/minigames/Minigames.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
 #include "platform/shell/HostOptions.h"
@@ -29,6 +30,7 @@ int64_t gameClock() {
 
 int main(int argc, char** argv) {
     registerJourney();
+    registerMinigames();
     cGame::s_clockHook = gameClock;
     return runHostProgram(argc, argv, makeMidlet);
 }
