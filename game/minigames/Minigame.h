@@ -51,14 +51,16 @@ struct MinigameStatics {
 };
 extern MinigameStatics Minigame_statics;
 
-// What the pages draw their texts and numbers with: font 0 and the digits
-// bank (sprite slot 14). Tests put a recorder in its place.
-class MinigameTextPainter {
+// What the pages draw with: font 0, the digits bank (sprite slot 14) and
+// the frames of the sprite table. Tests put a recorder in its place.
+class MinigamePainter {
 public:
-    virtual ~MinigameTextPainter() = default;
+    virtual ~MinigamePainter() = default;
     // Font 0 on the pages' palette; leaves the text's width in ASprite::s_textWidth.
     virtual void drawText(String* text, int32_t x, int32_t y, int32_t anchor);
     virtual void drawNumber(int32_t style, String* digits, int32_t x, int32_t y, int32_t anchor);
+    // Frame `frame` of the bank in the sprite slot, at (x, y).
+    virtual void drawFrame(int32_t slot, int32_t frame, int32_t x, int32_t y);
     // Frame 1 of the digits bank (0 without the bank).
     virtual int32_t digitWidth();
     virtual int32_t digitHeight();
@@ -235,8 +237,8 @@ public:
     static String* number(int32_t value);
     // The start choice, 0 to 2.
     static int32_t startChoice();
-    // The text painter of the pages (the font painter unless replaced).
-    static MinigameTextPainter* painter();
+    // The painter of the pages (the sprite painter unless replaced).
+    static MinigamePainter* painter();
 
     // ---- the pages (MinigamePages.cpp) ------------------------------------------------
 
@@ -259,7 +261,7 @@ public:
     static constexpr int32_t PAGE_PANEL_FRAME = 36;   // of the digits bank
     static constexpr int32_t PAGE_FONT = 0;
     static constexpr int32_t PAGE_PALETTE = 2;        // dark, for the light panel
-    static inline MinigameTextPainter* s_textPainter = nullptr;
+    static inline MinigamePainter* s_painter = nullptr;
 
     // Set by the minigames' entry: the time of day and its overlay colour,
     // which the journey keeps. Unset, the time of day is left as it is and

@@ -77,7 +77,7 @@ constexpr int32_t kHCentre = 1;
 constexpr int32_t kLeft = 4;
 constexpr int32_t kRight = 8;
 
-MinigameTextPainter g_fontPainter;
+MinigamePainter g_spritePainter;
 
 javax_microedition_lcdui_Graphics* graphics() { return G::s_graphics; }
 
@@ -91,9 +91,7 @@ String* poolWithNumber(int32_t pool, int32_t value) {
     return b->toString();
 }
 
-void drawPanel(ASprite* sprite, int32_t frame, int32_t x, int32_t y) {
-    if (sprite != nullptr && graphics() != nullptr) sprite->paintFrame(graphics(), frame, x, y, 0, 0, 0);
-}
+void drawPanel(int32_t slot, int32_t frame, int32_t x, int32_t y) { Minigame::painter()->drawFrame(slot, frame, x, y); }
 
 // The HUD shows no negative count.
 int32_t shown(int32_t value) { return std::max(value, 0); }
@@ -114,28 +112,33 @@ void drawPrompt() {
 
 }  // namespace
 
-// ---- the painter ---------------------------------------------------------------------------
+// ---- the sprite painter ---------------------------------------------------------------------------
 
-void MinigameTextPainter::drawText(String* s, int32_t x, int32_t y, int32_t anchor) {
+void MinigamePainter::drawText(String* s, int32_t x, int32_t y, int32_t anchor) {
     ASprite::s_textWidth = 0;
     G::drawFontString(Minigame::PAGE_FONT, Minigame::PAGE_PALETTE, s, x, y, anchor);
 }
 
-void MinigameTextPainter::drawNumber(int32_t style, String* digits, int32_t x, int32_t y, int32_t anchor) {
+void MinigamePainter::drawNumber(int32_t style, String* digits, int32_t x, int32_t y, int32_t anchor) {
     G::drawNumber(style, digits, x, y, anchor);
 }
 
-int32_t MinigameTextPainter::digitWidth() {
+void MinigamePainter::drawFrame(int32_t slot, int32_t frame, int32_t x, int32_t y) {
+    ASprite* sprite = G::spriteAt(slot);
+    if (sprite != nullptr && graphics() != nullptr) sprite->paintFrame(graphics(), frame, x, y, 0, 0, 0);
+}
+
+int32_t MinigamePainter::digitWidth() {
     ASprite* digits = G::spriteAt(G::SPRITE_DIGITS);
     return digits != nullptr ? digits->getFrameWidth(1) : 0;
 }
 
-int32_t MinigameTextPainter::digitHeight() {
+int32_t MinigamePainter::digitHeight() {
     ASprite* digits = G::spriteAt(G::SPRITE_DIGITS);
     return digits != nullptr ? digits->getFrameHeight(1) : 0;
 }
 
-MinigameTextPainter* Minigame::painter() { return s_textPainter != nullptr ? s_textPainter : &g_fontPainter; }
+MinigamePainter* Minigame::painter() { return s_painter != nullptr ? s_painter : &g_spritePainter; }
 
 // ---- texts with values -------------------------------------------------------------------
 
@@ -148,7 +151,7 @@ String* Minigame::getMinigameParamValue(String* name) {
 }
 
 void Minigame::drawTextWithValues(String* s, int32_t x, int32_t y, int32_t anchor) {
-    MinigameTextPainter* p = painter();
+    MinigamePainter* p = painter();
     if (s == nullptr) return;
     if (s->indexOf(u'%', 0) < 0) {
         p->drawText(s, x, y, anchor);
@@ -208,7 +211,7 @@ int32_t Minigame::goalText(int32_t base, int32_t level) {
 void Minigame::paintMinigameIntro() {
     const int32_t w = G::s_screenWidth, h = G::s_screenHeight;
     const int32_t level = s_minigameLevel;
-    drawPanel(G::spriteAt(G::SPRITE_DIGITS), PAGE_PANEL_FRAME, w / 2, UIMINIGAME::s_panelY);
+    drawPanel(G::SPRITE_DIGITS, PAGE_PANEL_FRAME, w / 2, UIMINIGAME::s_panelY);
     const bool extra = (s_minigameMode == Mode::HUNTING && level >= 5) ||
                        (s_minigameMode == Mode::SEQUENCE && level >= 5) ||
                        (s_minigameMode == Mode::PANNING && level >= 6);
@@ -236,8 +239,7 @@ void Minigame::paintMinigameIntro() {
 // ---- play HUD ---------------------------------------------------------------------------------
 
 void Minigame::paintMinigameHud() {
-    ASprite* ui = G::spriteAt(G::SPRITE_UI);
-    MinigameTextPainter* p = painter();
+    MinigamePainter* p = painter();
     const int32_t mode = s_minigameMode;
     const int32_t level = s_minigameLevel;
     int32_t panel = kCounterPanel;
@@ -249,30 +251,30 @@ void Minigame::paintMinigameHud() {
     }
     const bool hunting = mode == Mode::HUNTING;
     if (mode == Mode::PUZZLE) {
-        drawPanel(ui, panel, 0, 0);
+        drawPanel(G::SPRITE_UI, panel, 0, 0);
         hudNumber(s_puzzlePlacedCount < s_puzzlePieceCount ? 0 : 2, s_puzzlePlacedCount, kLeftNumberEnd, kRight);
         slashNumber(s_puzzlePieceCount, kLeftNumberStart);
     } else if (hunting && (level == 5 || level == -1)) {
-        drawPanel(ui, panel, 0, 0);
+        drawPanel(G::SPRITE_UI, panel, 0, 0);
         hudNumber(1, kHuntCount - tally(kHuntTally), kLeftNumberEnd, kRight);
         p->drawNumber(0, getStringConstant(kPoolHuntSuffix), kLeftNumberStart, kNumberY, kLeft);
     } else if (hunting && level == 6) {
-        drawPanel(ui, panel, 0, 0);
+        drawPanel(G::SPRITE_UI, panel, 0, 0);
         hudNumber(0, s_minigameScore, kLeftCounterEnd, kRight);
     } else if (mode == Mode::PIPES) {
-        drawPanel(ui, panel, 0, 0);
+        drawPanel(G::SPRITE_UI, panel, 0, 0);
         hudNumber(0, tally(kCoinTally), kLeftCounterEnd, kRight);
     } else if (mode == Mode::SEQUENCE && word(GS::MINIGAME_LEVEL + SEQUENCE_ID) > 4) {
-        drawPanel(ui, panel, 0, 0);
+        drawPanel(G::SPRITE_UI, panel, 0, 0);
         hudNumber(0, s_minigameScore, kLeftCounterEnd, kRight);
     } else if (s_minigameHudFlags == 1 || s_minigameHudFlags == 3) {
-        drawPanel(ui, panel, 0, 0);
+        drawPanel(G::SPRITE_UI, panel, 0, 0);
         hudNumber(s_minigameScore < s_minigameTarget ? 0 : 2, s_minigameScore, kLeftNumberEnd, kRight);
         slashNumber(s_minigameTarget, kLeftNumberStart);
     }
     if (mode != Mode::SEQUENCE) {
         if (s_minigameHudFlags == 2 || s_minigameHudFlags == 3) {
-            drawPanel(ui, kTimePanel, 0, 0);
+            drawPanel(G::SPRITE_UI, kTimePanel, 0, 0);
             const int64_t seconds = s_minigameTimeLeft < 0 ? 0 : s_minigameTimeLeft / 1000;
             hudNumber(0, int32_t(std::min<int64_t>(seconds, INT32_MAX)), kTimeX, kHCentre);
         }
@@ -288,8 +290,8 @@ void Minigame::paintMinigameHud() {
 
 void Minigame::paintMinigameResults(int32_t top, int32_t spacing) {
     const int32_t w = G::s_screenWidth, h = G::s_screenHeight;
-    MinigameTextPainter* p = painter();
-    drawPanel(G::spriteAt(G::SPRITE_DIGITS), PAGE_PANEL_FRAME, w / 2, UIMINIGAME::s_panelY);
+    MinigamePainter* p = painter();
+    drawPanel(G::SPRITE_DIGITS, PAGE_PANEL_FRAME, w / 2, UIMINIGAME::s_panelY);
     p->drawText(text(kResultsTitle), w / 2, kTitleY, kCentre);
     IntArray* kinds = s_resultLineKinds;
     IntArray* texts = s_resultLineTexts;
@@ -308,7 +310,7 @@ void Minigame::paintMinigameResults(int32_t top, int32_t spacing) {
     }
     if (s_resultLine >= textCount) {
         const int32_t result = std::clamp(word(GS::MINIGAME_RESULT), FAILED, PERFECT);
-        drawPanel(G::spriteAt(CHARACTER_SLOT), kEmblems[result], kEmblemX, kEmblemY);
+        drawPanel(CHARACTER_SLOT, kEmblems[result], kEmblemX, kEmblemY);
     }
     if (s_resultLine >= kindCount && (G::s_frameClock & 0x200) != 0) drawPrompt();
 }
