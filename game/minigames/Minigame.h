@@ -231,6 +231,9 @@ public:
     // Restarts the animation from its first frame, also when it plays.
     static void restart(TNLibPlayer* p, int32_t anim, int32_t count);
     static void hide(TNLibPlayer* p);
+    // Advances the player by the frame time and draws it; nothing for a
+    // player without a bank.
+    static void draw(TNLibPlayer* p);
     // A player of the slot's bank at (x, y), no animation.
     static TNLibPlayer* newPlayer(int32_t slot, int32_t x, int32_t y);
     // The decimal text of a number after string-pool entry 14.

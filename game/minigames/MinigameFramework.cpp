@@ -93,8 +93,8 @@ int32_t Minigame::tallyShown(int32_t w) {
 
 bool Minigame::hasEnded(const TNLibPlayer* p) {
     if (p == nullptr || p->anim < 0) return true;
-    // A bank without the animation never ends it: it counts as over.
-    if (p->getFrameCount() <= 0) return true;
+    // No bank, or a bank without the animation, never ends it: it counts as over.
+    if (p->sprite == nullptr || p->getFrameCount() <= 0) return true;
     return p->loops >= 0 && p->ended;
 }
 
@@ -106,6 +106,10 @@ void Minigame::restart(TNLibPlayer* p, int32_t anim, int32_t count) {
 
 void Minigame::hide(TNLibPlayer* p) {
     if (p != nullptr) p->setAnim(-1, 1);
+}
+
+void Minigame::draw(TNLibPlayer* p) {
+    if (p != nullptr && p->sprite != nullptr) p->updateAndRender();
 }
 
 TNLibPlayer* Minigame::newPlayer(int32_t slot, int32_t x, int32_t y) {

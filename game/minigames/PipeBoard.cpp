@@ -535,7 +535,7 @@ void place(TNLibPlayer* p, int32_t anim, int32_t x, int32_t y) {
     p->setAnim(anim, -1);
     p->x = x;
     p->y = y;
-    p->updateAndRender();
+    M::draw(p);
 }
 
 void drawLabel(int32_t cell, int32_t textId, int32_t y) {
@@ -551,7 +551,7 @@ void highlight(int32_t c) {
     if (p == nullptr) return;
     p->x = P::cellX(c) + kHalf;
     p->y = P::cellY(c) + kHalf;
-    p->updateAndRender();
+    M::draw(p);
 }
 
 void paint(int32_t msg, int32_t slot) {
@@ -569,22 +569,22 @@ void paint(int32_t msg, int32_t slot) {
     P::pipePaintCell(g, P::INLET, 1);
     drawLabel(P::s_pipeSource, kInletLabel, kInletLabelY);
     drawLabel(P::s_pipeSink, kOutletLabel, kOutletLabelY);
-    if (P::s_pipeTopPlayer != nullptr) P::s_pipeTopPlayer->updateAndRender();
-    if (P::s_pipeBottomPlayer != nullptr) P::s_pipeBottomPlayer->updateAndRender();
+    M::draw(P::s_pipeTopPlayer);
+    M::draw(P::s_pipeBottomPlayer);
     M::paintTimeOfDayTint();
     highlight(P::s_pipeCursor);
     if (P::s_pipeSelected != P::s_pipeCursor) highlight(P::s_pipeSelected);
     M::paintPage(slot, true);
     if (sub != SubState::INTRO && sub != SubState::RESULTS) {
         if (M::s_flyingIconTime > 0) {
-            if (P::s_pipeHazardPlayer != nullptr) P::s_pipeHazardPlayer->updateAndRender();
-            if (M::s_flyingIconPlayer != nullptr) M::s_flyingIconPlayer->updateAndRender();
+            M::draw(P::s_pipeHazardPlayer);
+            M::draw(M::s_flyingIconPlayer);
         }
         TNLibPlayer* overlay = M::s_minigameOverlay;
-        if (sub == SubState::TUTORIAL && overlay != nullptr && overlay->anim != -1) overlay->updateAndRender();
+        if (sub == SubState::TUTORIAL && overlay != nullptr && overlay->anim != -1) M::draw(overlay);
     }
     TNLibPlayer* c = M::s_minigameCharacter;
-    if (c != nullptr && c->anim != -1) c->updateAndRender();
+    if (c != nullptr && c->anim != -1) M::draw(c);
     M::paintSoftKeys(msg);
     repaint = 0;
 }
@@ -710,7 +710,7 @@ void PipeBoard::pipePaintCell(javax_microedition_lcdui_Graphics* g, int32_t cell
         if (cell == OUTLET && s_pipeDrainPlayer != nullptr) {
             s_pipeDrainPlayer->x = px;
             s_pipeDrainPlayer->y = py;
-            s_pipeDrainPlayer->updateAndRender();
+            M::draw(s_pipeDrainPlayer);
         }
         return;
     }

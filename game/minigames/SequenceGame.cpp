@@ -411,21 +411,21 @@ void paint(int32_t msg, int32_t slot) {
         buttons->paintFrame(g, S::BACKGROUND_FRAME, G::s_screenWidth / 2, G::s_screenHeight / 2, 0, 0, 0);
     ASprite* highlights = G::spriteAt(S::HIGHLIGHT_SLOT);
     for (int32_t d = 0; d < S::DIRECTIONS; ++d) {
-        if (TNLibPlayer* b = button(d)) b->updateAndRender();
+        M::draw(button(d));
         TNLibPlayer* h = S::s_sequenceHighlight;
         if (lit(sub, d) && h != nullptr && highlights != nullptr) {
             highlights->setCurrentPalette(d);
             h->x = S::buttonX(d);
             h->y = S::buttonY(d);
-            h->updateAndRender();
+            M::draw(h);
         }
-        if (d == 2 && M::s_minigameMainPlayer != nullptr) M::s_minigameMainPlayer->updateAndRender();
+        if (d == 2) M::draw(M::s_minigameMainPlayer);
     }
     if (G::s_zonesDirtyB && G::isInputFor(msg)) addZones();
     TNLibPlayer* c = M::s_minigameCharacter;
     const bool characterShown = c != nullptr && c->anim != -1;
     M::paintPage(slot, !characterShown);
-    if (sub != SubState::INTRO && characterShown) c->updateAndRender();
+    if (sub != SubState::INTRO && characterShown) M::draw(c);
     M::paintSoftKeys(msg);
     repaint = 0;
 }
@@ -435,8 +435,8 @@ void destroy() {
     S::s_sequence = nullptr;
     S::s_sequenceButtons = nullptr;
     S::s_sequenceHighlight = nullptr;
-    // Every note channel the game used.
-    for (int32_t d = 0; d < S::DIRECTIONS; ++d) G::stopSound(d + 1);
+    // The notes' other channels (the framework stops channel 1).
+    for (int32_t d = 1; d < S::DIRECTIONS; ++d) G::stopSound(d + 1);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(MinigamesRender, IntroPlayAndResultsLookAsExpected) {
         // The pipe board: the intro; the crossways stone picked under the
         // cursor; the column open and the water running; the results.
         {"pipes",
-         {{20, "pipes_intro.png"}, {100, "pipes_play.png"}, {150, "pipes_flow.png"}, {190, "pipes_results.png"}}},
+         {{20, "pipes_intro.png"}, {100, "pipes_play.png"}, {150, "pipes_flow.png"}, {195, "pipes_results.png"}}},
     };
     for (const Shots& s : runs) {
         SCOPED_TRACE(s.minigame);
