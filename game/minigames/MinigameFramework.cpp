@@ -239,10 +239,13 @@ void Minigame::leaveMinigame(int32_t slot) {
             return;
         }
         G::postMessage(MessageCode::OPEN, loading, menu);
+        DebugPrintf("cGame.leaveMinigame: screen type %d goes back to the minigame menu", int(type));
     } else {
         const int32_t before = G::s_msgWrite;
-        G::openLoadingToGame(followUpScene(type));
+        const int32_t scene = followUpScene(type);
+        G::openLoadingToGame(scene);
         if (G::s_msgWrite == before) return;  // nothing opened (logged): the minigame stays
+        DebugPrintf("cGame.leaveMinigame: screen type %d goes back to the journey, scene %d", int(type), int(scene));
     }
     s_leavingSlot = slot + 1;
 }
@@ -339,6 +342,7 @@ bool Minigame::updateStartAnimation(int32_t slot, int32_t x, int32_t y, int32_t 
 }
 
 void Minigame::endPlay(int32_t result, int32_t endAnim, int32_t x, int32_t y, bool success) {
+    DebugPrintf("cGame: the minigame of mode %d ends with result %d", int(s_minigameMode), int(result));
     setWord(GS::MINIGAME_RESULT, result);
     s_minigameEndDelay = END_DELAY_MS;
     if (TNLibPlayer* c = s_minigameCharacter) {
