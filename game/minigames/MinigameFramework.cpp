@@ -255,6 +255,7 @@ void Minigame::leaveMinigame(int32_t slot) {
 void Minigame::newCharacter() { s_minigameCharacter = newPlayer(CHARACTER_SLOT, 0, 0); }
 
 void Minigame::beginLevel(int32_t n, int32_t timeBonus) {
+    DebugPrintf("cGame: minigame %d opens at level %d", int(n), int(word(levelWordOf(n))));
     s_minigameTally = nullptr;
     s_minigameTallyShown = nullptr;
     resetMinigameTallies();
