@@ -17,8 +17,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@cmake --build $(BUILD) --target demo-data
+# The game program and the demo data only: the tests are left to make test.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarnvale demo-data
 	@./scripts/run-game.sh $(BUILD)
 
 test: build

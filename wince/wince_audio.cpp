@@ -26,6 +26,7 @@
 #include <SDL.h>
 
 #include "wince/wince_audio_mixer.h"
+#include "wince/wince_internal.h"
 
 using namespace wince_audio;
 
@@ -282,23 +283,32 @@ void sinkLoop(Layer* l) {
 
 // ---- start and stop ------------------------------------------------------------------
 
+// Without a device the mix goes to the null sink, said in one line; what
+// the audio drivers on the way report goes to the log.
 bool openSdlDevice(Layer& l) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "waveOutOpen: no audio (%s), mixing to a null sink\n", SDL_GetError());
-        return false;
+    std::string missing;
+    {
+        WinceQuietStderr quiet("SDL audio");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            missing = SDL_GetError();
+        } else {
+            SDL_AudioSpec want{};
+            SDL_AudioSpec have{};
+            want.freq = int(kDeviceRate);
+            want.format = AUDIO_S16SYS;
+            want.channels = uint8_t(kDeviceChannels);
+            want.samples = kSdlBufferFrames;
+            want.callback = sdlPull;
+            want.userdata = &l;
+            l.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            if (l.device == 0) {
+                missing = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        }
     }
-    SDL_AudioSpec want{};
-    SDL_AudioSpec have{};
-    want.freq = int(kDeviceRate);
-    want.format = AUDIO_S16SYS;
-    want.channels = uint8_t(kDeviceChannels);
-    want.samples = kSdlBufferFrames;
-    want.callback = sdlPull;
-    want.userdata = &l;
-    l.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (l.device == 0) {
-        std::fprintf(stderr, "waveOutOpen: no audio device (%s), mixing to a null sink\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::fprintf(stderr, "No sound device (%s): playing without sound.\n", missing.c_str());
         return false;
     }
     SDL_PauseAudioDevice(l.device, 0);

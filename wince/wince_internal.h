@@ -52,6 +52,9 @@ bool takeRaiseRequest();
 
 // The view's half (wince_window_view.cpp).
 void viewWindowCreated();
+// Opens the SDL window unless headless; false (the reason kept for
+// WinceHostViewError) when there is no display to open it on.
+bool viewOpen();
 void viewForegroundWanted(bool foreground);
 void viewShutdown();
 
@@ -81,3 +84,22 @@ void WinceGdiSetWindowHooks(WinceWindowBitmapFn windowBitmap, WinceWindowRelease
                             WinceWindowDrawFn willDraw);
 // The window of a window DC, null for any other DC.
 HWND WinceGdiDcWindow(HDC hdc);
+
+// ---- standard error around library calls (wince_stderr.cpp) --------------------------
+// While one lives, what is written to the process's standard error (SDL's
+// drivers and the system libraries under them report there) is held back;
+// at its end each line goes to the log after `what`. One at a time across
+// threads: lines that other threads write meanwhile go to the log as well.
+class WinceQuietStderr {
+public:
+    explicit WinceQuietStderr(const char* what);
+    ~WinceQuietStderr();
+    WinceQuietStderr(const WinceQuietStderr&) = delete;
+    WinceQuietStderr& operator=(const WinceQuietStderr&) = delete;
+
+private:
+    std::unique_lock<std::mutex> m_turn;
+    const char* m_what;
+    int m_capture = -1;  // where standard error goes meanwhile
+    int m_saved = -1;    // standard error as it was
+};

@@ -363,6 +363,13 @@ HWND CreateWindowW(LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, 
     }
     WinceSetWindowListener(onForeground);
     wince_window_host::viewWindowCreated();
+    if (!wince_window_host::viewOpen()) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_windowExists = false;
+        releaseInstanceLock();
+        SetLastError(ERROR_NOT_READY);
+        return nullptr;
+    }
     if (proc(window, WM_CREATE, 0, 0) == -1) {
         std::lock_guard<std::mutex> lock(g_lock);
         g_windowExists = false;

@@ -11,13 +11,15 @@
 // 640 x 480 picture: device pixel (479 - y, x) is view pixel (x, y)), or as it
 // is when configured portrait. Pen positions go the other way.
 //
-// SDL video, events and rendering happen only inside WinceHostPump (and
-// WinceHostShutdown), which the start-up thread calls. Headless: no SDL at
+// SDL video, events and rendering happen only on the start-up thread:
+// CreateWindowW opens the SDL window (and fails without a display to open it
+// on), WinceHostPump and WinceHostShutdown do the rest. Headless: no SDL at
 // all; the window counts as active and in front, frames are kept for
 // screenshots, input comes from the WinceHostInject* calls.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "wince/wince.h"
@@ -70,6 +72,7 @@ struct MSG {
     POINT pt;
 };
 
+constexpr DWORD ERROR_NOT_READY = 21;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
@@ -374,6 +377,9 @@ uint64_t WinceHostPresentCount();
 // the latest frame and the overlays are shown. Headless: only the raise.
 // Answers FALSE when the window cannot be shown (SDL failed; logged once).
 BOOL WinceHostPump();
+// Why CreateWindowW could not open the SDL window (no display, or SDL's
+// reason); empty when it could, and when headless.
+std::string WinceHostViewError();
 
 // Overlays drawn by the view over the device screen, in device coordinates.
 enum WinceOverlayId { WINCE_OVERLAY_ROTATE = 0, WINCE_OVERLAY_WAIT = 1, WINCE_OVERLAY_COUNT = 2 };

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "log/DebugPrintf.h"
 #include "wince/wince_window.h"
 #include "wince/wince_text.h"
 #include "wince/wince_internal.h"
@@ -282,18 +283,35 @@ void closeSdl() {
     g_sdl = Sdl{};
 }
 
+// Why the window could not be opened; empty while it could (start-up thread).
+std::string g_viewError;
+
+// SDL's drivers that show nothing: taken only when asked for by name.
+bool showsNothing(const char* driver) {
+    return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+bool failSdl(std::string why) {
+    DebugPrintf("CreateWindowW: cannot open the window: %s", why.c_str());
+    g_viewError = std::move(why);
+    closeSdl();
+    g_sdl.failed = true;
+    return false;
+}
+
 bool openSdl() {
     if (g_sdl.window != nullptr) return true;
     if (g_sdl.failed) return false;
     WinceHostOptions options = WinceHostCurrentOptions();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "WinceHostPump: SDL_InitSubSystem failed: %s\n", SDL_GetError());
-        g_sdl.failed = true;
-        return false;
-    }
+    // The video drivers SDL tries on the way report to standard error.
+    WinceQuietStderr quiet("SDL video");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failSdl(std::string("no display (") + SDL_GetError() + ")");
     g_sdl.started = true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((asked == nullptr || asked[0] == 0) && showsNothing(SDL_GetCurrentVideoDriver()))
+        return failSdl(std::string("no display (SDL found only its ") + SDL_GetCurrentVideoDriver() + " driver)");
     g_sdl.viewWidth = options.portrait ? kScreenWidth : kScreenHeight;
     g_sdl.viewHeight = options.portrait ? kScreenHeight : kScreenWidth;
     Uint32 flags = SDL_WINDOW_SHOWN | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -306,12 +324,8 @@ bool openSdl() {
         g_sdl.texture = SDL_CreateTexture(g_sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                           g_sdl.viewWidth, g_sdl.viewHeight);
     }
-    if (g_sdl.texture == nullptr) {
-        std::fprintf(stderr, "WinceHostPump: cannot open the window: %s\n", SDL_GetError());
-        closeSdl();
-        g_sdl.failed = true;
-        return false;
-    }
+    if (g_sdl.texture == nullptr) return failSdl(SDL_GetError());
+    g_viewError.clear();
     return true;
 }
 
@@ -530,8 +544,11 @@ void viewWindowCreated() {
 
 void viewForegroundWanted(bool foreground) { g_foregroundWish = foreground ? 1 : 0; }
 
+bool viewOpen() { return WinceHostCurrentOptions().headless || openSdl(); }
+
 void viewShutdown() {
     closeSdl();
+    g_viewError.clear();
     answerWaitingBoxes();
     WinceGdiSetWindowHooks(nullptr, nullptr, nullptr);
     {
@@ -606,6 +623,8 @@ BOOL WincePresentFrame(const uint16_t* rgb565, int w, int h, int pitch) {
 }
 
 uint64_t WinceHostPresentCount() { return g_presents.load(); }
+
+std::string WinceHostViewError() { return g_viewError; }
 
 BOOL WinceHostPump() {
     if (wince_window_host::takeRaiseRequest()) {

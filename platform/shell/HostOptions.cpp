@@ -1,5 +1,7 @@
 #include "platform/shell/HostOptions.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +27,9 @@ const char kUsage[] =
     "  --scale N      window pixels per screen pixel (1 to 8)\n"
     "  --fullscreen   the window fills the desktop\n"
     "  --speed N      the clock runs N times faster and sleeps N times shorter\n"
-    "  --log          write the log to log.txt in the program folder\n"
+    "  --log          write the log to log.txt in the program folder (without it\n"
+    "                 a headless run logs to standard output; a windowed run shows\n"
+    "                 the log only when its start-up fails)\n"
     "  --script FILE  timed host events (keys, pen, focus, power, orientation,\n"
     "                 close, screenshots)\n"
     "  --answer yes|no  the answer to a question box when headless (default no;\n"
@@ -44,6 +48,12 @@ bool parseNumber(const std::string& text, long low, long high, long& value) {
     if (errno != 0 || *end != '\0' || v < low || v > high) return false;
     value = v;
     return true;
+}
+
+std::string programName(const char* argv0) {
+    const std::string path = argv0 != nullptr ? argv0 : "";
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool isFolder(const std::string& path) {
@@ -215,6 +225,52 @@ void perform(const Event& e) {
         if (!WinceHostScreenshot(w[1].c_str()))
             DebugPrintf("host script: line %d: screenshot %s not written", e.line, w[1].c_str());
     }
+}
+
+// ---- the log of a windowed run ----
+
+// The start-up's log lines while a windowed run without --log starts: shown
+// on standard error when the start-up fails. -1 when not held.
+int g_startupLog = -1;
+bool g_scripted = false;
+
+void holdStartupLog() {
+    std::fflush(stdout);
+    g_startupLog = ::memfd_create("tv-startup-log", MFD_CLOEXEC);
+    if (g_startupLog >= 0 && ::dup2(g_startupLog, 1) < 0) {
+        ::close(g_startupLog);
+        g_startupLog = -1;
+    }
+}
+
+// The start-up is through: later lines go nowhere.
+void dropStartupLog() {
+    if (g_startupLog < 0) return;
+    std::fflush(stdout);
+    if (const int none = ::open("/dev/null", O_WRONLY | O_CLOEXEC); none >= 0) {
+        ::dup2(none, 1);
+        ::close(none);
+    }
+    ::close(g_startupLog);
+    g_startupLog = -1;
+}
+
+void showStartupLog(const std::string& name) {
+    if (g_startupLog < 0) return;
+    std::fflush(stdout);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::pread(g_startupLog, buffer, sizeof buffer, off_t(text.size()))) > 0;)
+        text.append(buffer, size_t(n));
+    if (text.empty()) return;
+    std::fprintf(stderr, "%s: the game could not start. Its log:\n%s", name.c_str(), text.c_str());
+}
+
+// Every turn of the platform loop: the start-up is through, and the host
+// script's due events run.
+void pumpTurn() {
+    dropStartupLog();
+    if (g_scripted) runHostScript();
 }
 
 }  // namespace
@@ -417,7 +473,7 @@ int runHostProgram(int argc, char** argv, MidletFactory factory) {
             std::fprintf(stderr, "%s: %s\n", options.script.c_str(), error.c_str());
             return 2;
         }
-        setPumpHook(runHostScript);
+        g_scripted = true;
     }
     WinceHostOptions host;
     host.headless = options.headless;
@@ -436,5 +492,20 @@ int runHostProgram(int argc, char** argv, MidletFactory factory) {
     g_scriptPending = !options.script.empty();
     g_windowState.m_logging = options.log ? 1 : 0;
     setMidletFactory(factory);
-    return WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    setPumpHook(pumpTurn);
+    // A windowed run keeps the terminal for the player: the log goes to
+    // log.txt with --log, else nowhere once the start-up is through.
+    if (!options.log && !options.headless) holdStartupLog();
+    const int code = WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    const std::string name = programName(argc > 0 ? argv[0] : nullptr);
+    if (const std::string why = WinceHostViewError(); code != 0 && !why.empty())
+        std::fprintf(stderr,
+                     "%s: cannot open the window: %s.\n"
+                     "Start it on a desktop (DISPLAY or WAYLAND_DISPLAY set), or with --headless and a --script\n"
+                     "for a run without a window.\n",
+                     name.c_str(), why.c_str());
+    else if (code != 0)
+        showStartupLog(name);
+    dropStartupLog();
+    return code;
 }

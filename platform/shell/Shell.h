@@ -14,6 +14,10 @@ class javax_microedition_midlet_MIDlet;
 // Build switches.
 constexpr bool SystemKeyGuard = true;
 constexpr bool OrientationCheck = true;
+// Whether a held-back system key is handed to the device's shell (the window
+// minimised, the key sent on). This host has no such shell: the desktop takes
+// its own keys, so the guard only keeps them from the game.
+constexpr bool SystemKeyHandOver = false;
 
 // The process-wide state of the main window.
 struct WindowState {

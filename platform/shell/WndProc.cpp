@@ -112,7 +112,7 @@ void keyUp(HWND window, WPARAM wParam) {
     const int key = MapKeyCode(virtualKeyOf(wParam));
     const int real = g_windowState.m_lastVirtualKey;
     if (SystemKeyGuard && IsGuardedSystemKey(key)) {
-        passSystemKey(window, key);
+        if (SystemKeyHandOver) passSystemKey(window, key);
         return;
     }
     ApplicationImpl* impl = ApplicationImpl::getInstance();

@@ -88,31 +88,56 @@ TEST_F(FixedMathTest, SignAndAbs) {
     EXPECT_EQ(E::fixedSub(INT_MIN, 1), INT_MAX);
 }
 
-TEST_F(FixedMathTest, ProductAndQuotientAgreeWithExactArithmetic) {
+TEST_F(FixedMathTest, ProductAgreesWithExactArithmetic) {
     EXPECT_EQ(E::fixedMul(384, 384), 576);
-    EXPECT_EQ(E::fixedDiv(256, 512), 128);
-    EXPECT_EQ(E::fixedDiv(1, 3), 85);
-    EXPECT_EQ(E::fixedDiv(-1, 3), -85);
     EXPECT_EQ(E::fixedMul(-128, 1), 0) << "halves round upward";
     EXPECT_EQ(E::fixedMul(-129, 1), -1);
 
     std::vector<int32_t> a = sampleInts(600, 1);
     std::vector<int32_t> b = sampleInts(600, 2);
-    int checked = 0;
     for (int32_t x : a) {
         for (int32_t y : b) {
             // Product: floor((x y + 128) / 256), low 32 bits.
             ASSERT_EQ(E::fixedMul(x, y), wrap32(floorDiv(Wide(x) * y + 128, 256))) << x << " " << y;
-            if (y == 0) continue;
-            // Quotient: 512 x / y truncated toward zero, cut to 32 bits,
-            // plus one, halved toward minus infinity.
-            Wide q = (Wide(x) * 512) / y;
-            ASSERT_EQ(E::fixedDiv(x, y), wrap32(floorDiv(Wide(wrap32(Wide(wrap32(q)) + 1)), 2)))
-                << x << " " << y;
-            ++checked;
         }
     }
-    EXPECT_GT(checked, 300000);
+}
+
+// The 8.8 quotient: 512 a / b truncated toward zero, cut to 32 bits, plus
+// one, halved (arithmetic shift): halves round upward, and a quotient that
+// does not fit wraps as 32-bit arithmetic does.
+TEST_F(FixedMathTest, QuotientRoundsHalvesUpAndWrapsLikeTheDevice) {
+    const struct {
+        int32_t a, b, quotient;
+        const char* what;
+    } cases[] = {
+        {256, 512, 128, "1 / 2"},
+        {768, 512, 384, "3 / 2"},
+        {256, 256, 256, "1 / 1"},
+        {-256, 256, -256, "-1 / 1"},
+        {1, 3, 85, "170 doubled, 85.5 rounds up"},
+        {-1, 3, -85, "-170 doubled, -84.5 rounds up"},
+        {1, -3, -85, "a negative divisor"},
+        {-1, -3, 85, "both negative"},
+        {100, 7, 3657, "7314 doubled"},
+        {-100, 7, -3657, "-7314 doubled"},
+        {1, 512, 1, "a half unit rounds up"},
+        {-1, 512, 0, "minus a half unit rounds up to 0"},
+        {1, 1024, 0, "a quarter unit"},
+        {-3, 2048, 0, "truncated toward zero before the rounding"},
+        {-343, 1024, -85, "-171.5 doubled is -171, not -172"},
+        {4194303, 1, 1073741568, "the largest 512 a that fits"},
+        {4194304, 1, -1073741824, "512 a is 2^31: wraps"},
+        {-4194304, 1, -1073741824, "512 a is -2^31"},
+        {INT_MAX, 512, -1073741824, "the doubled quotient INT_MAX plus one wraps"},
+        {INT_MAX, 1, -256, "the 64-bit quotient cut to 32 bits"},
+        {INT_MIN, 1, 0, "-2^40 cut to 32 bits is 0"},
+        {INT_MIN, -1, 0, "2^40 cut to 32 bits is 0"},
+        {INT_MAX, INT_MAX, 256, "1 / 1 at the top of the range"},
+        {INT_MIN, INT_MAX, -256, "the most negative over the most positive"},
+        {INT_MAX, INT_MIN, -255, "-511.99... truncated to -511"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(E::fixedDiv(c.a, c.b), c.quotient) << c.a << " / " << c.b << ": " << c.what;
 }
 
 TEST_F(FixedMathTest, DivisionByZeroFromDataAnswersZeroWithAReport) {

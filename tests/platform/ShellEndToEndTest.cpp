@@ -166,6 +166,28 @@ TEST_F(ShellEndToEndTest, LifeCycleThroughPowerFocusAndClose) {
     EXPECT_GT(r.lineOf("midlet startApp", r.lineOf("host script: line 1")), on);
 }
 
+// The system keys (Esc, Home, F3, F4, the Windows keys) reach neither the
+// game nor the window's state: a headless run that presses each of them goes
+// on to its script's end, and keys after them still arrive.
+TEST_F(ShellEndToEndTest, SystemKeysLeaveAHeadlessRunGoing) {
+    RunResult r = run(
+        "frame 2 key 27\n"
+        "frame 3 key 36\n"
+        "frame 4 key 114\n"
+        "frame 5 key 115\n"
+        "frame 6 key 91\n"
+        "frame 7 key 92\n"
+        "frame 8 key 101\n"
+        "frame 12 close\n",
+        "", "", 30);
+    EXPECT_EQ(r.code, 0) << r.log;
+    EXPECT_EQ(r.count("host script: line 8: close"), 1) << r.log;
+    EXPECT_EQ(r.count("canvas keyPressed"), 1) << r.log;
+    EXPECT_EQ(r.count("canvas keyPressed 53"), 1) << "the numeric-pad 5 after them";
+    EXPECT_EQ(r.count("midlet pauseApp"), 0) << r.log;
+    EXPECT_EQ(r.count("canvas hideNotify"), 0);
+}
+
 TEST_F(ShellEndToEndTest, GameExitRoadDestroysOnceAndReturnsZero) {
     RunResult r = run("", "--frames 5");
     EXPECT_EQ(r.code, 0) << r.log;

@@ -91,21 +91,20 @@ TEST_F(ShellInputTest, KeyRoadDeliversOrHoldsBack) {
     }
 }
 
-TEST_F(ShellInputTest, GuardedSystemKeysMinimiseAndGoToTheSystem) {
+// Esc, Home, F3, F4 and the Windows keys are the device's system keys: the
+// game never sees them, and with no device shell to hand them to, the window
+// stays in front with its focus (a headless run is never left minimised).
+TEST_F(ShellInputTest, GuardedSystemKeysStayFromTheGameAndLeaveTheWindowInFront) {
+    SetForegroundWindow(WinceMainWindow());
     for (int vk : {91, 92, 115, 27, 36, 114}) {
-        SetForegroundWindow(WinceMainWindow());
         g_events.clear();
         key(vk, true);
         key(vk, false);
         EXPECT_TRUE(g_events.empty()) << "virtual key " << vk;
-        EXPECT_EQ(GetForegroundWindow(), nullptr) << "virtual key " << vk << " did not minimise";
-        std::vector<WinceSentKey> sent = WinceHostTakeSentKeys();
-        std::string seen;
-        for (const WinceSentKey& k : sent) seen += std::to_string(k.virtualKey) + (k.up ? " up|" : " down|");
-        const std::string up = std::to_string(vk) + " up|";
-        EXPECT_EQ(seen, vk == 114 ? "114 down|" + up : up);
+        EXPECT_EQ(GetForegroundWindow(), WinceMainWindow()) << "virtual key " << vk << " minimised the window";
+        EXPECT_EQ(g_windowState.m_focusLost, 0) << "virtual key " << vk;
+        EXPECT_TRUE(WinceHostTakeSentKeys().empty()) << "virtual key " << vk << " was sent on";
     }
-    SetForegroundWindow(WinceMainWindow());
 }
 
 TEST_F(ShellInputTest, VolumeKeysStepBothChannelsAtTheirBounds) {

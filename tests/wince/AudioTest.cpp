@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -818,6 +819,54 @@ TEST_F(WaveOut, DevicePullsTheMixInRealTime) {
     ASSERT_TRUE(rec.waitFor(WOM_DONE, 1));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 80ms) << "100 ms of sound takes its time";
     EXPECT_EQ(position(h, TIME_SAMPLES), 4410u);
+    waveOutUnprepareHeader(h, &b.header, sizeof(WAVEHDR));
+    EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+    EXPECT_TRUE(WinceAudioShutdown());
+}
+
+// A device that cannot be opened is one line on standard error, whatever
+// the audio library under SDL prints on the way, and the mix goes on to the
+// null sink. (ALSA's default device named by AUDIODEV does not exist.)
+TEST_F(WaveOut, AMissingDeviceIsOneLine) {
+    // The variable set for the test, put back as it was afterwards.
+    struct Variable {
+        const char* name;
+        std::optional<std::string> was;
+        Variable(const char* n, const char* value) : name(n) {
+            if (const char* v = std::getenv(n)) was = v;
+            setenv(n, value, 1);
+        }
+        ~Variable() {
+            if (was) setenv(name, was->c_str(), 1);
+            else unsetenv(name);
+        }
+    };
+    const Variable driver("SDL_AUDIODRIVER", "alsa"), device("AUDIODEV", "tv_no_such_device");
+    ASSERT_TRUE(WinceAudioShutdown());
+    ASSERT_TRUE(WinceAudioConfigure(false, nullptr));
+
+    char path[] = "/tmp/tv-stderr-XXXXXX";
+    const int capture = ::mkstemp(path);
+    ASSERT_GE(capture, 0);
+    std::fflush(stderr);
+    const int saved2 = ::dup(2);
+    ::dup2(capture, 2);
+    Recorder rec;
+    Buffer b(constantFrames(441, 1000, 1000));
+    HWAVEOUT h = open(kCd, rec);
+    std::fflush(stderr);
+    ::dup2(saved2, 2);
+    ::close(saved2);
+    ::close(capture);
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ::unlink(path);
+
+    ASSERT_EQ(lines.size(), 1u) << "first: " << (lines.empty() ? "" : lines.front());
+    EXPECT_EQ(lines[0].rfind("No sound device (", 0), 0u) << lines[0];
+    play(h, b);
+    EXPECT_TRUE(rec.waitFor(WOM_DONE, 1)) << "the null sink plays it";
     waveOutUnprepareHeader(h, &b.header, sizeof(WAVEHDR));
     EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
     EXPECT_TRUE(WinceAudioShutdown());

@@ -551,6 +551,36 @@ TEST_F(WindowTest, MessageBoxIsServedByThePump) {
     WinceSetMessageBoxAnswer(IDNO);
 }
 
+// With no display to open it on, the window is not created: the reason is
+// kept for the program to tell, and nothing of the window is left behind.
+TEST_F(WindowTest, NoDisplayNoWindow) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display != nullptr ? display : "";
+    ::unsetenv("DISPLAY");
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    WinceHostOptions options;
+    ASSERT_TRUE(WinceHostConfigure(options));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = recordingProc;
+    wc.lpszClassName = kClass;
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    EXPECT_EQ(CreateWindowW(kClass, kTitle, WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+    EXPECT_EQ(WinceHostViewError().rfind("no display", 0), 0u) << WinceHostViewError();
+    EXPECT_EQ(FindWindowW(kClass, kTitle), nullptr);
+    EXPECT_TRUE(g_seen.empty()) << "the procedure saw no WM_CREATE";
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!savedDisplay.empty()) ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+
+    // Headless needs no display; the view's reason is gone with the window.
+    WinceHostShutdown();
+    EXPECT_TRUE(WinceHostViewError().empty());
+    options.headless = true;
+    ASSERT_TRUE(WinceHostConfigure(options));
+    create();
+    EXPECT_NE(FindWindowW(kClass, kTitle), nullptr);
+}
+
 TEST_F(WindowTest, WindowedHostEventsBecomeDeviceInput) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     WinceHostOptions options;

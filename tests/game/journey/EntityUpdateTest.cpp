@@ -426,6 +426,25 @@ TEST_F(EntityUpdateTest, LabelsCountDownUnlessHeldAndSitAboveTheEntity) {
     }
 }
 
+TEST_F(EntityUpdateTest, LabelBoxesAreWiderInScene17) {
+    const struct {
+        int32_t scene, width;
+    } cases[] = {{0, 86}, {16, 86}, {17, 100}, {18, 86}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        cObject::clearObjects();
+        cameraAt(100, 50);
+        setWord(GS::SCENE, c.scene);
+        cObject* e = entity(Kind::PASSIVE, 30, 200, 150);
+        ASSERT_TRUE(e->showLabel(newStringFromCString("Mira"), cObject::LABEL_HOLD));
+        cObject::update(e);
+        const int32_t* box = static_cast<IntArray*>(cGame::s_textBoxes->data()[e->labelSlot])->data();
+        EXPECT_EQ(box[cGame::TextBox::WIDTH], c.width);
+        EXPECT_EQ(box[cGame::TextBox::X], 100) << "centred over the entity";
+    }
+    setWord(GS::SCENE, 0);
+}
+
 TEST_F(EntityUpdateTest, StateStepsFollowNightWeatherAndMemberState) {
     using S = cObject::State;
     struct Case {

@@ -138,28 +138,32 @@ TEST_F(RandomEventTest, EachOpcodeAddsTheOperandTheGameStateSelects) {
 }
 
 TEST_F(RandomEventTest, HeaviestFirstEqualWeightsLaterEventFirst) {
-    // A try draws one acceptance per candidate until one is accepted: with
-    // weights 50 the first candidate accepted is the first draw <= 50.
-    weights({50, 50, 50});
-    JdkRandom lcg(42);
-    const int32_t order[] = {2, 1, 0};
-    int32_t expected = -1;
-    for (int32_t event : order)
-        if (lcg.below(100) + 1 <= 50) {
-            expected = event;
-            break;
-        }
-    ASSERT_NE(expected, -1) << "the seed should accept one of three";
-    EXPECT_EQ(pick(), RandomEvents::FIRST_SCRIPT + expected);
-
-    // Weights 100 and above are always accepted at their turn: the heaviest.
-    weights({30, 120, 100, 5});
-    cGame::s_eventCooldowns = newByteArray(kEvents);
-    EXPECT_EQ(pick(), RandomEvents::FIRST_SCRIPT + 1);
-    // Of equal sure weights, the later event.
-    weights({100, 100, 0});
-    cGame::s_eventCooldowns = newByteArray(kEvents);
-    EXPECT_EQ(pick(), RandomEvents::FIRST_SCRIPT + 1);
+    // A try draws one acceptance value (|nextInt| mod 100 + 1) per candidate,
+    // heaviest first, until one is at most the candidate's weight. With
+    // Random(42) the values come as 36, 28, 100.
+    const struct Case {
+        const char* what;
+        std::vector<int32_t> weights;
+        int32_t event;  // -1: none
+        int draws;
+    } cases[] = {
+        {"the heaviest takes 36", {10, 30, 40}, 2, 1},
+        {"a weight of 36 takes 36", {10, 36, 5}, 1, 1},
+        {"36 is above the heaviest (35); the next (30) takes 28", {20, 35, 30}, 2, 2},
+        {"equal weights: the later event first", {50, 50, 50}, 2, 1},
+        {"100 and above always take their turn: the heaviest", {30, 120, 100, 5}, 1, 1},
+        {"of equal sure weights, the later event", {100, 100, 0}, 1, 1},
+        {"every candidate refuses", {20, 27, 35}, -1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cGame::s_random = newObject<java_util_Random>(int64_t(42));
+        cGame::s_eventCooldowns = newByteArray(kEvents);
+        weights(c.weights);
+        const int64_t before = cGame::s_random->seed;
+        EXPECT_EQ(pick(), c.event < 0 ? -1 : RandomEvents::FIRST_SCRIPT + c.event);
+        EXPECT_EQ(cGame::s_random->seed, JdkRandom::stepped(before, c.draws));
+    }
 }
 
 TEST_F(RandomEventTest, APickedEventIsEligibleAgainAtTheEighthLaterTry) {
@@ -217,9 +221,12 @@ TEST_F(RandomEventTest, AcceptanceDrawOfIntMinStaysInRange) {
     ASSERT_EQ(int32_t(uint32_t(uint64_t(JdkRandom::stepped(cGame::s_random->seed, 1)) >> 16)), INT_MIN);
     EXPECT_EQ(pick(), RandomEvents::FIRST_SCRIPT);
 
+    // A fresh try: the pick above put event 0 on cooldown.
     weights({48});
+    cGame::s_eventCooldowns = newByteArray(kEvents);
     drawIntMinNext();
     EXPECT_EQ(pick(), -1) << "49 is above weight 48";
+    EXPECT_EQ(cooldown(0), 0);
 }
 
 TEST_F(RandomEventTest, ATryStartsThePickedScriptThroughTheHook) {

@@ -433,7 +433,10 @@ TEST_F(TravelStepTest, AStoppedClockStandsUntilSomethingResetsIt) {
 }
 
 TEST_F(TravelStepTest, RandomEventsAreTriedOnlyAheadOfTheNextEntryOnTheirRoutes) {
-    constexpr int32_t kArmed = -1;  // re-armed: 1000 to 3999 ms
+    // The timer is re-armed with getRandom (1000, 4000) from Random(7), whose
+    // draws give 1823 and then 2968: the first draw when nothing was tried,
+    // the second after a try's one acceptance draw (weight 100 takes it).
+    constexpr int32_t kArmed = 1823, kArmedAfterATry = 2968;
     struct Case {
         const char* what;
         Values state;
@@ -442,17 +445,17 @@ TEST_F(TravelStepTest, RandomEventsAreTriedOnlyAheadOfTheNextEntryOnTheirRoutes)
         int32_t timerAfter;
     };
     const Case cases[] = {
-        {"timer runs out", {}, 0, 0, 30, true, kArmed},
+        {"timer runs out", {}, 0, 0, 30, true, kArmedAfterATry},
         {"timer counting", {}, 0, 0, 500, false, 400},
         {"timer down to 0 still waits", {}, 0, 0, 100, false, 0},
-        {"39 + 10 is short of the entry at 50", {{GS::LEG_DISTANCE, 39 * kUnit}}, 0, 0, 30, true, kArmed},
+        {"39 + 10 is short of the entry at 50", {{GS::LEG_DISTANCE, 39 * kUnit}}, 0, 0, 30, true, kArmedAfterATry},
         {"40 + 10 reaches it", {{GS::LEG_DISTANCE, 40 * kUnit}}, 0, 0, 30, false, kArmed},
         {"not past the mark", {{GS::NEXT_EVENT_MARK, 20 * kUnit}}, 0, 0, 30, false, kArmed},
         {"no entry left", {}, 0, 1, 30, false, kArmed},
         {"halted", {{GS::PACE, 0}}, 0, 0, 30, false, 30},
         {"early location", {{GS::CURRENT_LOCATION, 2}}, 0, 0, 30, false, 30},
         {"early location once completed", {{GS::CURRENT_LOCATION, 2}}, cGame::OptionBit::COMPLETED, 0, 30, true,
-         kArmed},
+         kArmedAfterATry},
     };
     cGame::s_speedBands = rows({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
     put(RandomEvents::FIRST_SCRIPT, mark(0));
@@ -466,6 +469,7 @@ TEST_F(TravelStepTest, RandomEventsAreTriedOnlyAheadOfTheNextEntryOnTheirRoutes)
         word(kMarkWord) = 0;
         for (const auto& [w, v] : c.state) word(w) = v;
         cGame::s_eventCooldowns = newByteArray(cGame::EVENT_COUNT);
+        cGame::s_random = newObject<java_util_Random>(int64_t(7));
         cGame::s_options = c.options;
         cGame::s_nextLegEntry = c.next;
         TS::s_eventTimer = c.timer;
@@ -473,12 +477,7 @@ TEST_F(TravelStepTest, RandomEventsAreTriedOnlyAheadOfTheNextEntryOnTheirRoutes)
         frame();
         EXPECT_EQ(marks(), c.started ? 1 : 0);
         EXPECT_EQ(word(GS::NEXT_EVENT_MARK), c.started ? distance + TS::EVENT_SPACING : mark);
-        if (c.timerAfter == kArmed) {
-            EXPECT_GE(TS::s_eventTimer, 1000);
-            EXPECT_LT(TS::s_eventTimer, 4000);
-        } else {
-            EXPECT_EQ(TS::s_eventTimer, c.timerAfter);
-        }
+        EXPECT_EQ(TS::s_eventTimer, c.timerAfter);
     }
 }
 
@@ -497,20 +496,19 @@ TEST_F(TravelStepTest, AmbientPathsAreTimedWhileNoScriptRuns) {
         {"runs out", 100, false, true},
         {"a leg entry's script starts first", 100, true, false},
     };
+    // getRandom (10000, 15000), the first draw of Random(7) (location 1 is
+    // before the random events' first): 13823.
+    constexpr int32_t kRearmed = 13823;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        cGame::s_random = newObject<java_util_Random>(int64_t(7));
         AmbientPaths::resetPathState();
         legs({{}, c.entryStartsAScript ? std::vector<Entry>{{0, 1, 0, 10, 0}} : std::vector<Entry>{}});
         cGame::s_nextLegEntry = 0;
         word(GS::AMBIENT_TIME) = c.ambientTime;
         frame();
         EXPECT_EQ(AmbientPaths::s_ambientPath != -1, c.picked);
-        if (c.picked) {
-            EXPECT_GE(word(GS::AMBIENT_TIME), 10000);
-            EXPECT_LT(word(GS::AMBIENT_TIME), 15000);
-        } else {
-            EXPECT_EQ(word(GS::AMBIENT_TIME), c.ambientTime - 100);
-        }
+        EXPECT_EQ(word(GS::AMBIENT_TIME), c.picked ? kRearmed : c.ambientTime - 100);
     }
 }
 

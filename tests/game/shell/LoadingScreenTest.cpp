@@ -9,7 +9,9 @@
 #include "engine/ASprite.h"
 #include "engine/TNLibPlayer.h"
 #include "game/shell/UILayout.h"
+#include "runtime/java/Random.h"
 #include "tests/game/shell/StartupFlowFixture.h"
+#include "tests/support/JdkRandom.h"
 
 namespace {
 
@@ -42,6 +44,26 @@ TEST_F(LoadingScreenTest, TheBarFillsInEighthsAndStaysFullWhileItWaitsForATap) {
     EXPECT_EQ(G::s_loadingPlayer->x - UIINGAME::s_loadingBarX, fw);
     EXPECT_EQ(G::s_topScreen, loading);
     EXPECT_FALSE(sawMainMenuOpen());
+}
+
+// The tip is one of the 41 texts 2249 to 2289 by the generator's next draw.
+TEST_F(LoadingScreenTest, TipsRunFromTheFirstToTheLast) {
+    start();
+    G::s_random = newObject<java_util_Random>(int64_t(0));
+    const struct {
+        uint32_t draw;
+        int32_t tip;
+    } cases[] = {{0, 2249}, {40, 2289}, {41, 2249}, {0x80000000u, 2288}};  // INT_MIN counts as 2^31: 39 mod 41
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.draw);
+        G::s_random->seed = JdkRandom::seedBefore(uint64_t(c.draw) << 16);
+        // Each over the one before.
+        const int32_t loading = G::allocScreen(Type::LOADING);
+        G::postMessage(Code::OPEN, loading, G::allocScreen(Type::MAIN_MENU));
+        for (int i = 0; i < 10 && G::s_topScreen != loading; ++i) frame();
+        ASSERT_EQ(G::s_topScreen, loading);
+        EXPECT_EQ(tipText(loading), c.tip);
+    }
 }
 
 struct TargetCase {

@@ -143,6 +143,18 @@ std::vector<std::string> environment(const std::vector<std::string>& set) {
     return env;
 }
 
+// environ without the variables named (NAME), then with those given (NAME=value).
+std::vector<std::string> environmentWithout(const std::vector<std::string>& unset,
+                                            const std::vector<std::string>& set) {
+    std::vector<std::string> env;
+    for (const std::string& entry : environment(set)) {
+        bool dropped = false;
+        for (const std::string& name : unset) dropped |= entry.compare(0, name.size() + 1, name + "=") == 0;
+        if (!dropped) env.push_back(entry);
+    }
+    return env;
+}
+
 std::string findProgram(const char* name) {
     for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
         if (::access((fs::path(dir) / name).c_str(), X_OK) == 0) return (fs::path(dir) / name).string();
@@ -246,6 +258,92 @@ TEST_F(TarnvaleProgramTest, SplashShowsInAnXWindow) {
     const std::optional<int> status = game.waitUntil(deadline);
     ASSERT_TRUE(status.has_value()) << "the program did not close itself\n" << readText(dir / "out.txt");
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readText(dir / "out.txt");
+}
+
+// Without a display the program says so on the terminal and ends at once
+// (not a window nobody sees). With no video driver asked for, SDL would fall
+// back to one that shows nothing; one asked for by name finds no display.
+TEST_F(TarnvaleProgramTest, WithoutADisplayItSaysSoAndEnds) {
+    const fs::path dir = s_base / "no-display";
+    fs::create_directories(dir);
+    std::ofstream(dir / "script.txt") << "frame 30 close\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> set;
+    } cases[] = {{"no driver asked for", {}}, {"x11 asked for", {"SDL_VIDEODRIVER=x11"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Child game;
+        ASSERT_TRUE(game.start({TARNVALE_PROGRAM, "--root", (s_base / "root").string(), "--script",
+                                (dir / "script.txt").string()},
+                               environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, c.set),
+                               dir / "out.txt"));
+        const std::optional<int> status = game.waitUntil(Clock::now() + std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value()) << "still running without a display\n" << readText(dir / "out.txt");
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 255) << readText(dir / "out.txt");
+        const std::string out = readText(dir / "out.txt");
+        EXPECT_NE(out.find("tarnvale: cannot open the window: no display"), std::string::npos) << out;
+        EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+    }
+}
+
+// The lines of a file.
+std::vector<std::string> linesOf(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A windowed run (SDL's dummy display, asked for by name) through the
+// start-up questions with sound on: the terminal shows nothing of the
+// runtime's log, and a sound device that cannot be opened is one line.
+TEST_F(TarnvaleProgramTest, AWindowedRunKeepsTheTerminalQuiet) {
+    const fs::path dir = s_base / "quiet";
+    fs::create_directories(dir);
+    std::ofstream(dir / "script.txt") << "frame 201 key 53\n"  // no: online features off
+                                      << "frame 221 key 53\n"  // yes: sound on
+                                      << "frame 280 close\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        std::vector<std::string> lines;  // each line's beginning
+    } cases[] = {
+        {"with a sound device", {"SDL_AUDIODRIVER=dummy"}, {}},
+        {"without one", {"SDL_AUDIODRIVER=alsa", "AUDIODEV=tv_no_such_device"}, {"No sound device ("}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> env = c.env;
+        env.push_back("SDL_VIDEODRIVER=dummy");
+        Child game;
+        ASSERT_TRUE(game.start({TARNVALE_PROGRAM, "--root", (s_base / "root").string(), "--frame-ms", "66",
+                                "--script", (dir / "script.txt").string()},
+                               environment(env), dir / "out.txt"));
+        const std::optional<int> status = game.waitUntil(Clock::now() + std::chrono::seconds(60));
+        ASSERT_TRUE(status.has_value()) << readText(dir / "out.txt");
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << readText(dir / "out.txt");
+        const std::vector<std::string> lines = linesOf(dir / "out.txt");
+        ASSERT_EQ(lines.size(), c.lines.size()) << readText(dir / "out.txt");
+        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
+    }
+}
+
+// A windowed start that fails shows the log of the start-up on the terminal.
+TEST_F(TarnvaleProgramTest, AFailedWindowedStartShowsItsLog) {
+    const fs::path dir = s_base / "failed-start";
+    fs::create_directories(dir / "empty-root");
+    Child game;
+    ASSERT_TRUE(game.start({TARNVALE_PROGRAM, "--root", (dir / "empty-root").string()},
+                           environment({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}), dir / "out.txt"));
+    const std::optional<int> status = game.waitUntil(Clock::now() + std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << readText(dir / "out.txt");
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 255);
+    const std::string out = readText(dir / "out.txt");
+    EXPECT_EQ(out.rfind("tarnvale: the game could not start. Its log:\n", 0), 0u) << out;
+    EXPECT_NE(out.find("could not be initialised (device root " + (dir / "empty-root").string() + ")"),
+              std::string::npos)
+        << out;
 }
 
 }  // namespace
