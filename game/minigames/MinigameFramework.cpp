@@ -27,7 +27,6 @@ using Screen = cGame::Screen;
 using Type = cGame::ScreenType;
 using Key = cGame::GameKey;
 
-constexpr int32_t kSaveStore = 187;       // string pool: the save record's store
 constexpr int32_t kSequenceScene = 16;    // the sequence game's follow-up scene
 constexpr int32_t kEffectsChannel = 1;
 constexpr int32_t kStoredBits = 16;       // a played-level word holds 16 bits
