@@ -4,6 +4,7 @@
 
 #include "game/journey/Journey.h"
 #include "game/minigames/Minigames.h"
+#include "game/online/PromotionScreen.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
 #include "platform/shell/HostOptions.h"
@@ -31,6 +32,7 @@ int64_t gameClock() {
 int main(int argc, char** argv) {
     registerJourney();
     registerMinigames();
+    registerPromotion();
     cGame::s_clockHook = gameClock;
     return runHostProgram(argc, argv, makeMidlet);
 }
