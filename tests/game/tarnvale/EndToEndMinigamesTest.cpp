@@ -68,12 +68,14 @@ private:
 };
 
 // The way to a minigame's level list: the two start-up questions, the main
-// menu's tap, down to "Minigames", the hidden sequence, down to the game.
+// menu's tap, down to "Minigames" (past the two new journeys, "About the
+// game", which the demo's news enable, and "Options"), the hidden sequence,
+// down to the game.
 void toLevelList(Script& s, int downs) {
     s.key(201, kFire);  // online features: no
     s.key(221, kFire);  // sound: yes
     s.key(260, kFire);  // the main menu's tap to continue
-    for (int f : {281, 291, 301}) s.key(f, kDown);
+    for (int f : {281, 291, 301, 311}) s.key(f, kDown);
     s.key(320, kFire);  // minigames
     s.add(340, "tap 440 600");  // top-right corner
     s.add(350, "tap 440 40");   // top-left corner: every level offered
