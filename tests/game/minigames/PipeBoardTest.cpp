@@ -3,7 +3,8 @@
 // top whatever flag a swapped piece brought), and play through the screen:
 // the flow's timing by start choice and once the path is complete, coins
 // counted when they land, a crack ending the game failed, a sink without a
-// bottom opening, taps that pick, swap and put back, and the cursor.
+// bottom opening, taps that pick, swap and put back, the cursor, and the
+// practice level's tutorial.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -353,6 +354,52 @@ TEST_F(PipeBoardTest, TheCursorMovesOverBoulders) {
         EXPECT_EQ(commands(1), "PLAY 29") << "key " << s.key;
         setPlaying(1, 29, false);
     }
+}
+
+// The practice level's tutorial: the pointer shows, the first box opens
+// 500 ms in and each of the other four as soon as the one before is
+// closed; the water and the time stand still meanwhile. Before the first
+// box the cursor keys do nothing and FIRE acts only on cell 7. Play
+// follows the fifth box.
+TEST_F(PipeBoardTest, TheTutorialsBoxesFollowOneAnother) {
+    registerRecorder(Type::MESSAGE_BOX);  // keeps its text id in Screen.widget
+    setLayout(0, 0, 0, {"|#####", "-|####", "|#####", "|#####", "|#####", "|#####"});
+    word(GS::MINIGAME_LEVEL + M::PIPES_ID) = 0;
+    const int32_t slot = openMinigame(Type::PIPES, false);
+    key(Key::FIRE);
+    ASSERT_TRUE(runTo(slot, M::SubState::TUTORIAL));
+    const int64_t timeLeft = M::s_minigameTimeLeft;
+    EXPECT_EQ(M::s_minigameOverlay->anim, M::OVERLAY_ANIM);
+    press(Key::RIGHT);
+    EXPECT_EQ(Pipes::s_pipeCursor, 0) << "no cursor key before the first box";
+    Pipes::s_pipeCursor = 6;
+    press(Key::FIRE);
+    EXPECT_EQ(Pipes::s_pipeSelected, -1) << "FIRE on cell 6";
+    Pipes::s_pipeCursor = 7;
+    press(Key::FIRE);
+    EXPECT_EQ(Pipes::s_pipeSelected, 7) << "FIRE on cell 7";
+    int n = 3;
+    while (topType() != Type::MESSAGE_BOX && n < 20) {
+        canvasFrame();
+        ++n;
+    }
+    EXPECT_EQ(n, 500 / 66 + 1) << "frames of 66 ms until the first box";
+    for (int32_t box = 0; box < 5; ++box) {
+        SCOPED_TRACE(box);
+        ASSERT_EQ(topType(), Type::MESSAGE_BOX);
+        EXPECT_EQ(cGame::screenWord(cGame::s_topScreen, Screen::widget), 0x1065 + box);
+        EXPECT_EQ(Pipes::s_pipeHead, -1);
+        EXPECT_EQ(Pipes::s_pipeFlowTime, 0);
+        EXPECT_EQ(M::s_minigameTimeLeft, timeLeft);
+        frames(3);
+        EXPECT_EQ(topType(), Type::MESSAGE_BOX) << "the box waits to be closed";
+        cGame::sendMessage(MessageCode::CLOSE, cGame::s_topScreen, 0);
+        canvasFrame();
+    }
+    EXPECT_EQ(topType(), Type::PIPES);
+    EXPECT_EQ(sub(slot), M::SubState::PLAY);
+    EXPECT_EQ(Pipes::s_pipeSelected, 7);
+    ASSERT_GT(framesUntilHead(0, 100), 0) << "the water starts in play";
 }
 
 // Leaving the screen for another over it raises script flags 0 and 3.
