@@ -8,7 +8,10 @@
 // late), the log shows every step and the saved record decodes with the
 // Python reader. A run on to the journey's end meets the pedlar on the road
 // (a random event), buys his oatmeal, reaches the end scene and leaves the
-// record saved at Quillmoor. On a difference the pictures are kept for a look.
+// record saved at Quillmoor. A third run stays at Quillmoor to set the mill
+// race right: the pipe board, played from the script's opening to its
+// results and back to the journey's end. On a difference the pictures are
+// kept for a look.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,15 +72,33 @@ constexpr int kEndKeysUntil = 2230;
 constexpr int kJourneyEnd = 2400;
 constexpr int kPaceEvery = 5;
 
+// The detour at Quillmoor (seed 1): Aunt Brisa's choice shows from about
+// frame 2135; the action key every 30 frames stops before it, DOWN and the
+// action key take its second answer, and the pipe board opens at the
+// journey's level 0 through the loading screen.
+constexpr int kDetourKeysUntil = 2135;
+constexpr int kDetourEnd = 2700;
+constexpr int kDownKey = 56;
+
+// A tap on a cell of the pipe board: the pen down on it, up two frames
+// later (device portrait pixels: x = 480 - the cell's y, y = its x).
+void tapCell(std::vector<std::pair<int, std::string>>& events, int frame, int cell) {
+    const int x = 140 + 60 * (cell % 6) + 30, y = 73 + 60 * (cell / 6) + 30;
+    const std::string at = std::to_string(480 - y) + " " + std::to_string(x);
+    events.push_back({frame, "down " + at});
+    events.push_back({frame + 2, "up " + at});
+}
+
 // The host script: the two start-up questions answered, a first tap on the
 // menu's empty margin (the run's first touch does not reach the game),
 // "new journey" at the steady pace, the loading screen and the two opening
 // messages passed, the hidden sequence 1 tapped on the top corners, then the
 // action key every 30 frames, until keysUntil, to pass messages and talks
-// (and to take a choice's first answer). Keys are held two frames, so that
-// the game thread sees each once whatever its phase.
-std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame, int keysUntil) {
-    std::vector<std::pair<int, std::string>> events;
+// (and to take a choice's first answer), and the run's own events. Keys
+// are held two frames, so that the game thread sees each once whatever its
+// phase.
+std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame, int keysUntil,
+                       std::vector<std::pair<int, std::string>> events = {}) {
     auto key = [&](int frame) {
         events.push_back({frame, "keydown " + std::to_string(kFireKey)});
         events.push_back({frame + 2, "keyup " + std::to_string(kFireKey)});
@@ -125,8 +146,8 @@ protected:
 
     // Runs the program on a fresh root; answers its log.
     std::string run(const std::vector<Checkpoint>& checkpoints, int lastFrame, int seed = 7,
-                    int keysUntil = INT_MAX) {
-        std::ofstream(m_dir / "script.txt") << hostScript(checkpoints, lastFrame, keysUntil);
+                    int keysUntil = INT_MAX, const std::vector<std::pair<int, std::string>>& events = {}) {
+        std::ofstream(m_dir / "script.txt") << hostScript(checkpoints, lastFrame, keysUntil, events);
         const std::string command = "cd '" + m_dir.string() + "' && timeout 120 '" TARNVALE_PROGRAM
                                     "' --headless --root '" + (m_dir / "root").string() +
                                     "' --script script.txt --log --seed " + std::to_string(seed) +
@@ -170,10 +191,11 @@ protected:
         }
     }
 
-    // The saved record's location and money, as the Python reader prints them.
-    std::string savedRecord() {
+    // The saved record's location and money (or other fields), as the
+    // Python reader prints them.
+    std::string savedRecord(const std::string& fields = "location=37 money=6") {
         const std::string reader = std::string("\"") + TV_PYTHON + "\" \"" + TV_SAVE_READER + "\" \"" +
-                                   (folder() / "rms_tvsave.rms_1.rms").string() + "\" location=37 money=6 > \"" +
+                                   (folder() / "rms_tvsave.rms_1.rms").string() + "\" " + fields + " > \"" +
                                    (m_dir / "record.txt").string() + "\" 2>&1";
         EXPECT_EQ(std::system(reader.c_str()), 0) << readText(m_dir / "record.txt");
         return readText(m_dir / "record.txt");
@@ -215,6 +237,34 @@ TEST_F(EndToEndJourney, TheJourneyRunsOnToTheEndScene) {
     // Millbeck, 8 to the pedlar.
     EXPECT_EQ(savedRecord(), "location 7\nmoney 102\n");
     m_keep = !same || ::testing::Test::HasFailure();
+}
+
+// At Quillmoor the party stays to help: the script opens the pipe board
+// through the loading screen; its tutorial's five boxes are read, the
+// practice board's two stones (cells 7 and 6) swapped, the water runs to
+// the drain and the results page goes back to the journey, whose script
+// goes on to the journey's end. The level played is in the saved record.
+TEST_F(EndToEndJourney, StayingAtQuillmoorPlaysThePipeBoard) {
+    std::vector<std::pair<int, std::string>> events;
+    auto key = [&](int frame, int vk) {
+        events.push_back({frame, "keydown " + std::to_string(vk)});
+        events.push_back({frame + 2, "keyup " + std::to_string(vk)});
+    };
+    key(2150, kDownKey);  // "set the channel right"
+    key(2160, kFireKey);
+    for (int frame : {2200, 2230}) key(frame, kFireKey);  // the loading screen's tap, the intro
+    for (int frame = 2300; frame <= 2360; frame += 15) key(frame, kFireKey);  // the tutorial's boxes
+    tapCell(events, 2380, 7);
+    tapCell(events, 2390, 6);
+    // The results closed, the loading screen's tap, the thanks, the journey's
+    // end and the end scene's loading tap.
+    for (int frame : {2490, 2520, 2560, 2600, 2640}) key(frame, kFireKey);
+    const std::string log = run({}, kDetourEnd, kEventSeed, kDetourKeysUntil, events);
+    expectInOrder(log, {"cGame: minigame 6 opens at level 0", "the minigame of mode 7 ends with result 2",
+                        "cGame.leaveMinigame: screen type 31 goes back to the journey, scene 0",
+                        "cGame.OPEN_SUMMARY: screen type 16 cannot open", "close", "Application::close"});
+    EXPECT_EQ(savedRecord("location=37 awards"), "location 7\nawards 0 0 0 0 0 0 1 0 0 0\n");
+    m_keep = ::testing::Test::HasFailure();
 }
 
 }  // namespace
