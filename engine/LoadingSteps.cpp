@@ -301,12 +301,12 @@ void cGameEngine::clearObjects() {
     s_clearObjectsHook();
 }
 
-void cGameEngine::loadLocation(int32_t location) {
+bool cGameEngine::loadLocation(int32_t location) {
     if (s_loadLocationHook == nullptr) {
         DebugPrintf("cGame.loadLocation: not set by the game; location %d not loaded", int(location));
-        return;
+        return true;
     }
-    s_loadLocationHook(location);
+    return s_loadLocationHook(location);
 }
 
 void cGameEngine::addSceneEntry(int32_t location, ShortArray* entry) {
@@ -401,7 +401,8 @@ int32_t cGameEngine::loadGameStep(int32_t location) {
             clearObjects();
             unloadAllSprites();
             if (!processSprites()) return LOAD_STEP_FAILED;
-            loadLocation(location);
+            // A scene without data would leave the game screen with nothing to show.
+            if (!loadLocation(location)) return failed("location scene %d has no data", int(location));
             return done();
         case 3:
             request({SPRITE_UI, 39, 115, SPRITE_COMMON, 62});

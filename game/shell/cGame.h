@@ -667,6 +667,9 @@ public:
     static int32_t getDayOfMonth(int32_t day);
     // Month 12 and beyond count whole years.
     static int32_t getDayNumber(int32_t month, int32_t day);
+    // A date's day number (a start day plus days passed, of any size) taken
+    // into the year as the calendar takes it: the same month and day.
+    static int32_t dayInYear(int64_t day) { return int32_t(day % DAYS_PER_YEAR); }
     // Sets up a new journey over words the caller has loaded: the start
     // values, a start day of month 2, 3 or 4, the party names drawn from the
     // name lists, new journey tables and a status snapshot. The transient

@@ -27,6 +27,7 @@ namespace {
 
 // What the hooks were asked to do, in order.
 std::vector<std::string> g_calls;
+constexpr int32_t kNoDataLocation = 9;  // the recorded loadLocation finds no data there
 
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
@@ -70,7 +71,10 @@ protected:
         G::s_gameState->data()[G::GameState::CHARACTER] = 2;
         g_calls.clear();
         G::s_clearObjectsHook = [] { g_calls.push_back("clearObjects"); };
-        G::s_loadLocationHook = [](int32_t l) { g_calls.push_back("loadLocation(" + std::to_string(l) + ")"); };
+        G::s_loadLocationHook = [](int32_t l) {
+            g_calls.push_back("loadLocation(" + std::to_string(l) + ")");
+            return l != kNoDataLocation;
+        };
         G::s_addSceneEntryHook = [](int32_t l, ShortArray* e) {
             g_calls.push_back("addSceneEntry(" + std::to_string(l) + "," + std::to_string(e->data()[0]) + ")");
         };
@@ -255,6 +259,14 @@ TEST_F(LoadingStepsTest, GameTablesFollowTheStartChoiceAndTheCompletedJourney) {
                   c.rows);
         EXPECT_EQ(describe(G::s_legEntries), c.legEntries);
     }
+}
+
+// A location without data stops the game screen's loading at the step that
+// loads it, naming the scene.
+TEST_F(LoadingStepsTest, ALocationWithoutDataFailsTheGameScreensLoading) {
+    EXPECT_EQ(runSteps(G::ScreenType::GAME, kNoDataLocation), "11-1");
+    EXPECT_EQ(std::string(G::s_loadProblem), "location scene 9 has no data");
+    EXPECT_EQ(joined(g_calls), "clearObjects loadLocation(9)");
 }
 
 TEST_F(LoadingStepsTest, GameScreenLoadedTwiceReadsTheRouteTablesOnce) {

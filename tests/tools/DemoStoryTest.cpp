@@ -157,7 +157,7 @@ TEST(DemoStory, EveryScriptTheJourneyStartsIsWritten) {
     const Story& s = story();
     std::vector<std::pair<int32_t, std::string>> started = {
         {2, "an ailment running out"}, {3, "every companion lost"}, {304, "the travel reserve spent"},
-        {75, "the bar's rest"},        {74, "the bar's last item"},
+        {75, "the bar's rest"},        {74, "the bar's last item"},  {76, "the camp scene (17)"},
     };
     for (int32_t n : {18, 19}) {
         const std::vector<TypedArraySource>& legs = s.entry(n).elements;

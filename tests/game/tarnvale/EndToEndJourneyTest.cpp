@@ -8,7 +8,7 @@
 // late), the log shows every step and the saved record decodes with the
 // Python reader. A run on to the journey's end meets the pedlar on the road
 // (a random event), buys his oatmeal, reaches the end scene and leaves the
-// record saved at Quillmoor. A third run stays at Quillmoor to set the mill
+// record saved at Quillmoor. Another run stays at Quillmoor to set the mill
 // race right: the pipe board, played from the script's opening to its
 // results and back to the journey's end. On a difference the pictures are
 // kept for a look.
@@ -78,7 +78,6 @@ constexpr int kPaceEvery = 5;
 // journey's level 0 through the loading screen.
 constexpr int kDetourKeysUntil = 2135;
 constexpr int kDetourEnd = 2700;
-constexpr int kDownKey = 56;
 
 // A tap on a cell of the pipe board: the pen down on it, up two frames
 // later (device portrait pixels: x = 480 - the cell's y, y = its x).
@@ -94,11 +93,11 @@ void tapCell(std::vector<std::pair<int, std::string>>& events, int frame, int ce
 // "new journey" at the steady pace, the loading screen and the two opening
 // messages passed, the hidden sequence 1 tapped on the top corners, then the
 // action key every 30 frames, until keysUntil, to pass messages and talks
-// (and to take a choice's first answer), and the run's own events. Keys
-// are held two frames, so that the game thread sees each once whatever its
-// phase.
+// (and to take a choice's first answer). Keys are held two frames, so that
+// the game thread sees each once whatever its phase.
 std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame, int keysUntil,
-                       std::vector<std::pair<int, std::string>> events = {}) {
+                       const std::vector<std::pair<int, std::string>>& extra = {}) {
+    std::vector<std::pair<int, std::string>> events = extra;
     auto key = [&](int frame) {
         events.push_back({frame, "keydown " + std::to_string(kFireKey)});
         events.push_back({frame + 2, "keyup " + std::to_string(kFireKey)});
@@ -146,8 +145,8 @@ protected:
 
     // Runs the program on a fresh root; answers its log.
     std::string run(const std::vector<Checkpoint>& checkpoints, int lastFrame, int seed = 7,
-                    int keysUntil = INT_MAX, const std::vector<std::pair<int, std::string>>& events = {}) {
-        std::ofstream(m_dir / "script.txt") << hostScript(checkpoints, lastFrame, keysUntil, events);
+                    int keysUntil = INT_MAX, const std::vector<std::pair<int, std::string>>& extra = {}) {
+        std::ofstream(m_dir / "script.txt") << hostScript(checkpoints, lastFrame, keysUntil, extra);
         const std::string command = "cd '" + m_dir.string() + "' && timeout 120 '" TARNVALE_PROGRAM
                                     "' --headless --root '" + (m_dir / "root").string() +
                                     "' --script script.txt --log --seed " + std::to_string(seed) +
@@ -245,6 +244,7 @@ TEST_F(EndToEndJourney, TheJourneyRunsOnToTheEndScene) {
 // the drain and the results page goes back to the journey, whose script
 // goes on to the journey's end. The level played is in the saved record.
 TEST_F(EndToEndJourney, StayingAtQuillmoorPlaysThePipeBoard) {
+    constexpr int kDownKey = 56;
     std::vector<std::pair<int, std::string>> events;
     auto key = [&](int frame, int vk) {
         events.push_back({frame, "keydown " + std::to_string(vk)});
@@ -264,6 +264,91 @@ TEST_F(EndToEndJourney, StayingAtQuillmoorPlaysThePipeBoard) {
                         "cGame.leaveMinigame: screen type 31 goes back to the journey, scene 0",
                         "cGame.OPEN_SUMMARY: screen type 16 cannot open", "close", "Application::close"});
     EXPECT_EQ(savedRecord("location=37 awards"), "location 7\nawards 0 0 0 0 0 0 1 0 0 0\n");
+    m_keep = ::testing::Test::HasFailure();
+}
+
+// "New journey by the lake road" (the main menu's second item, chosen with
+// the keypad's 8 before the action key) begins in the camp by the tarn,
+// scene 17: its script tells the morning, shows the party's names and sends
+// the party up to the road, where the travel view saves the new journey.
+TEST_F(EndToEndJourney, TheLakeRoadStartsInTheCampAndGoesOnToTheRoad) {
+    constexpr int kDownKey = 56;
+    const std::vector<Checkpoint> camp = {
+        {560, "lake_camp_names", {200, 130, 490, 320}},  // the labels, clear of the fire
+        {640, "lake_camp_message", kMessageBox},
+    };
+    const std::string down = std::to_string(kDownKey);
+    const std::string log = run(camp, 900, 7, INT_MAX, {{415, "keydown " + down}, {417, "keyup " + down}});
+    const bool same = sameCheckpoints(camp, log);
+    expectInOrder(log, {"screenshot lake_camp_names.png", "screenshot lake_camp_message.png", "close",
+                        "Application::close"});
+    EXPECT_EQ(log.find("loadGameStep"), std::string::npos) << "every scene had its data\n" << log;
+    // The travel view saved the new journey on leg 1.
+    EXPECT_EQ(savedRecord().rfind("location 1\n", 0), 0u);
+    m_keep = !same || ::testing::Test::HasFailure();
+}
+
+// Records planted in the save store and continued from the main menu: a new
+// journey's record with distances at the ends of the int, then with every
+// word the save check does not range at the int's ends and the ranged ones
+// at the ends of their ranges. Each names leg 1's last script as the one
+// that was saving, so the continued journey enters leg 2 (adding the leg's
+// distance to the distance done) and saves again at once, then travels on.
+// The save check accepts them and the game plays on; the sanitizer build
+// stops on any overflow.
+TEST_F(EndToEndJourney, PlantedRecordsAtTheEdgesOfWhatTheCheckAcceptsPlayOn) {
+    constexpr int kSaved = 620;  // a new journey has reached the travel view and saved
+    constexpr int kPlayed = 900;
+    constexpr int32_t kLegOneEnd = 11;
+    run({}, kSaved);
+    const fs::path record = folder() / "rms_tvsave.rms_1.rms";
+    const std::string saved = readText(record);
+    ASSERT_EQ(saved.size(), 12780u);
+
+    using Words = std::vector<std::pair<int, int32_t>>;  // game-state word, value
+    // The phase's time and the next ambient path's at 1 end both in the first
+    // frame of travel, so the counters of a phase end run from the start.
+    auto all = [](int32_t unranged, bool top) {
+        // The words the game indexes with, at the ends of their ranges.
+        Words w = {{1, top ? 3 : 0},   {8, top ? 6 << 8 : 0}, {10, top ? 364 : 0},  {12, top ? 2 : 0},
+                   {13, top ? 3 : 0},  {14, top ? 2 : 0},     {15, top ? 2 : 0},    {16, top ? 2 : 0},
+                   {22, top ? 1 : 0},  {24, top ? 3 : 0},     {25, top ? 2 : 0},    {26, top ? 2 : 0},
+                   {27, top ? 2 : 0},  {29, top ? 3 : 0},     {31, top ? 65533 : 0}, {34, top ? 1 : 0},
+                   {36, top ? 2 : 0},  {37, top ? 7 : 0},     {38, top ? 65534 : 0}, {39, top ? 6 : -1},
+                   {50, top ? 2 : 0},  {69, top ? 6 : 0}};
+        for (int n : {2, 3, 4, 5, 6, 7, 9, 11, 23, 28, 30, 49, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
+                      64, 65, 66, 67, 68, 70})
+            w.push_back({n, unranged});
+        for (int n : {32, 33}) w.push_back({n, top ? 1 : unranged});
+        return w;
+    };
+    const struct {
+        const char* what;
+        Words words;
+        int16_t nextLegEntry;
+    } plants[] = {
+        {"distances at the int's ends", {{1, 3}, {5, INT32_MIN}, {11, INT32_MAX}, {51, INT32_MAX}}, 0},
+        {"distances at the other ends", {{1, 3}, {5, INT32_MAX}, {11, INT32_MAX}, {51, INT32_MIN}}, 32767},
+        {"every word at its bottom", all(INT32_MIN, false), 0},
+        {"every word at its top", all(INT32_MAX, true), 32767},
+    };
+    for (const auto& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        std::string bytes = saved;
+        auto put = [&](size_t offset, uint32_t value, int width) {
+            for (int i = 0; i < width; ++i) bytes[offset + size_t(i)] = char(value >> (8 * i));
+        };
+        for (const auto& [word, value] : plant.words) put(4 + 4 * size_t(word), uint32_t(value), 4);
+        put(12654, uint16_t(plant.nextLegEntry), 2);
+        put(12656, kLegOneEnd, 4);
+        writeText(record, bytes);
+        const std::string log = run({}, kPlayed);
+        EXPECT_EQ(log.find("the record is kept"), std::string::npos) << "accepted\n" << log;
+        // Continued, entered leg 2 and saved (and perhaps travelled on, saving again).
+        const std::string after = savedRecord();
+        EXPECT_EQ(after.rfind("location ", 0), 0u) << after;
+        EXPECT_GE(std::atoi(after.c_str() + 9), 2) << after;
+    }
     m_keep = ::testing::Test::HasFailure();
 }
 
