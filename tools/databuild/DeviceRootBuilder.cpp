@@ -211,7 +211,8 @@ BuildResult DeviceRootBuilder::build() const {
                                  "): " + e.what());
         }
         for (size_t k = 0; k < made.size(); ++k) {
-            auto& [name, bytes] = made[k];
+            const std::string& name = made[k].first;
+            std::vector<uint8_t>& bytes = made[k].second;
             result.resources.push_back(
                 {name, k == 0 ? entry.source : entry.source + " part " + std::to_string(k), bytes.size()});
             withSource(listPath, [&] { archive.add(name, std::move(bytes)); });

@@ -72,7 +72,8 @@ public:
     }
     void onlyKeys(const json& object, const std::string& path, std::initializer_list<const char*> keys) const {
         if (!object.is_object()) fail(path, "expected an object");
-        for (const auto& [key, value] : object.items()) {
+        for (const auto& item : object.items()) {
+            const std::string& key = item.key();
             if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; })) {
                 fail(path, "unknown key \"" + key + "\"");
             }

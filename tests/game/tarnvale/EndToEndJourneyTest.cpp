@@ -3,10 +3,9 @@
 // the main menu, a new journey, the opening message, the travel view, the
 // hidden sequence's fixed speed, a roadside talk, and leg 2 entered and
 // saved; each checkpoint's screenshot is compared with its expected picture
-// over the part that shows the checkpoint (the scenery around it may stand a
-// frame apart between runs, as keys reach the game thread a frame early or
-// late), the log shows every step and the saved record decodes with the
-// Python reader. A run on to the journey's end meets the pedlar on the road
+// over the part that shows the checkpoint, clear of the sprites that move
+// with the clock around it; the log shows every step and the saved record
+// decodes with the Python reader. A run on to the journey's end meets the pedlar on the road
 // (a random event), buys his oatmeal, reaches the end scene and leaves the
 // record saved at Quillmoor. Another run stays at Quillmoor to set the mill
 // race right: the pipe board, played from the script's opening to its
@@ -70,7 +69,6 @@ const std::vector<Checkpoint> kEventCheckpoints = {
 // after, so that the main menu the summary leaves to starts no new journey.
 constexpr int kEndKeysUntil = 2230;
 constexpr int kJourneyEnd = 2400;
-constexpr int kPaceEvery = 5;
 
 // The detour at Quillmoor (seed 1): Aunt Brisa's choice shows from about
 // frame 2135; the action key every 30 frames stops before it, DOWN and the
@@ -109,9 +107,6 @@ std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame
     for (int i = 0; i < 5; ++i) events.push_back({660 + 6 * i, "tap 440 " + std::to_string(corners[i])});
     for (int frame = 720; frame + 2 < std::min(lastFrame, keysUntil); frame += 30) key(frame);
     for (const Checkpoint& c : checkpoints) events.push_back({c.frame, std::string("screenshot ") + c.name + ".png"});
-    // A screenshot holds the screen while it is copied: one every few frames
-    // keeps the game thread from running ahead of the host's events.
-    for (int frame = kPaceEvery; frame < lastFrame; frame += kPaceEvery) events.push_back({frame, "screenshot pace.png"});
     events.push_back({lastFrame, "close"});
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text;
