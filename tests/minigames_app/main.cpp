@@ -24,9 +24,7 @@
 #include "log/DebugPrintf.h"
 #include "platform/shell/HostOptions.h"
 #include "runtime/java/Random.h"
-#include "runtime/java/System.h"
 #include "tests/support/FrontEndData.h"
-#include "wince/wince_window.h"
 
 namespace {
 
@@ -36,8 +34,6 @@ using Type = cGame::ScreenType;
 using Key = cGame::GameKey;
 
 constexpr int32_t kFrameMs = 66;
-// Where the counted clock of --frame-ms starts.
-constexpr int64_t kFrameClockStart = 1000000;
 constexpr int32_t kOpenAt = 3;         // the frame the loading screen opens in
 constexpr int32_t kSeed = 11;
 constexpr int32_t kIntroFrames = 20;   // the intro is shown this long before FIRE
@@ -155,15 +151,6 @@ void handleStart(int32_t msg) {
     }
 }
 
-// The canvas's clock: the real one, or with --frame-ms the frames shown so
-// far (as the game program counts them).
-int64_t canvasClock() {
-    const unsigned step = hostFrameMs();
-    if (step == 0) return java_lang_System::currentTimeMillis();
-    hostFrameGate();
-    return kFrameClockStart + int64_t(step) * int64_t(WinceHostPresentCount());
-}
-
 template <G::ScreenHandler Real>
 void counted(int32_t msg) {
     if (G::messageWord(msg, G::Message::code) == G::MessageCode::UPDATE) stepGameTime();
@@ -186,6 +173,6 @@ javax_microedition_midlet_MIDlet* makeMidlet() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    G::s_clockHook = canvasClock;
+    G::s_clockHook = &hostClockMs;
     return runHostProgram(argc, argv, makeMidlet);
 }
