@@ -12,21 +12,17 @@
 // results and back to the journey's end. On a difference the pictures are
 // kept for a look.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "tests/game/tarnvale/ProgramRun.h"
 #include "tests/support/DataFiles.h"
 #include "tests/support/Picture.h"
-#include "tools/databuild/DeviceRootBuilder.h"
 
 namespace fs = std::filesystem;
 using namespace data_files;
@@ -126,33 +122,12 @@ long differingIn(const Picture& shot, const Picture& expected, Rect r) {
     return n;
 }
 
-class EndToEndJourney : public ::testing::Test {
+class EndToEndJourney : public ProgramRun {
 protected:
-    void SetUp() override {
-        m_dir = fs::path(::testing::TempDir()) / ("tv-journey-" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        databuild::DeviceRootBuilder(kProjectData, m_dir / "root").build();
-    }
-    void TearDown() override {
-        if (!m_keep) fs::remove_all(m_dir);
-    }
-
-    // Runs the program on a fresh root; answers its log.
+    // Runs the program on the root (as the runs before left it); answers its log.
     std::string run(const std::vector<Checkpoint>& checkpoints, int lastFrame, int seed = 7,
                     int keysUntil = INT_MAX, const std::vector<std::pair<int, std::string>>& extra = {}) {
-        std::ofstream(m_dir / "script.txt") << hostScript(checkpoints, lastFrame, keysUntil, extra);
-        const std::string command = "cd '" + m_dir.string() + "' && timeout 120 '" TARNVALE_PROGRAM
-                                    "' --headless --root '" + (m_dir / "root").string() +
-                                    "' --script script.txt --log --seed " + std::to_string(seed) +
-                                    " --frame-ms 66 --speed 20 > out.txt 2>&1";
-        const int status = std::system(command.c_str());
-        m_keep = true;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(m_dir / "out.txt");
-        const std::string log = readText(folder() / "log.txt");
-        for (const char* fault : {"Exception", "fault", "not written", "ends that context"})
-            EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
-        return log;
+        return runProgram(hostScript(checkpoints, lastFrame, keysUntil, extra), seed);
     }
 
     // Compares each checkpoint's screenshot with its expected picture; answers
@@ -174,31 +149,6 @@ protected:
         }
         return same;
     }
-
-    // Expects the lines in the log, in this order.
-    static void expectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
-        size_t at = 0;
-        for (const char* line : lines) {
-            const size_t found = log.find(line, at);
-            EXPECT_NE(found, std::string::npos) << "\"" << line << "\" is missing after byte " << at << "\n" << log;
-            if (found != std::string::npos) at = found;
-        }
-    }
-
-    // The saved record's location and money (or other fields), as the
-    // Python reader prints them.
-    std::string savedRecord(const std::string& fields = "location=37 money=6") {
-        const std::string reader = std::string("\"") + TV_PYTHON + "\" \"" + TV_SAVE_READER + "\" \"" +
-                                   (folder() / "rms_tvsave.rms_1.rms").string() + "\" " + fields + " > \"" +
-                                   (m_dir / "record.txt").string() + "\" 2>&1";
-        EXPECT_EQ(std::system(reader.c_str()), 0) << readText(m_dir / "record.txt");
-        return readText(m_dir / "record.txt");
-    }
-
-    fs::path folder() const { return m_dir / "root" / "program files" / "tarnvale" / "quillmoor"; }
-
-    fs::path m_dir;
-    bool m_keep = false;
 };
 
 TEST_F(EndToEndJourney, FromTheMainMenuToTheFirstLegEnteredAndSaved) {

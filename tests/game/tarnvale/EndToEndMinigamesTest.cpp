@@ -8,13 +8,9 @@
 // them, until the third turn is won. The pipe board is played at level 1,
 // whose board the demo data fixes: three swaps open the way.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -22,11 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/DataFiles.h"
-#include "tools/databuild/DeviceRootBuilder.h"
+#include "tests/game/tarnvale/ProgramRun.h"
 
 namespace fs = std::filesystem;
-using namespace data_files;
 
 namespace {
 
@@ -83,58 +77,19 @@ void toLevelList(Script& s, int downs) {
     s.key(381, kFire);
 }
 
-class EndToEndMinigames : public ::testing::Test {
+class EndToEndMinigames : public ProgramRun {
 protected:
     void SetUp() override {
-        m_dir = fs::path(::testing::TempDir()) / ("tv-minigames-e2e-" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        databuild::DeviceRootBuilder(kProjectData, m_dir / "pristine").build();
-    }
-    void TearDown() override {
-        if (!m_keep) fs::remove_all(m_dir);
+        ProgramRun::SetUp();
+        fs::copy(m_dir / "root", m_dir / "pristine", fs::copy_options::recursive);
     }
 
     // Runs the program on a fresh copy of the root; answers its log.
     std::string run(Script& script, int lastFrame) {
         fs::remove_all(m_dir / "root");
         fs::copy(m_dir / "pristine", m_dir / "root", fs::copy_options::recursive);
-        std::ofstream(m_dir / "script.txt") << script.text(lastFrame);
-        const std::string command = "cd '" + m_dir.string() + "' && timeout 120 '" TARNVALE_PROGRAM
-                                    "' --headless --root '" + (m_dir / "root").string() +
-                                    "' --script script.txt --log --seed " + std::to_string(kSeed) +
-                                    " --frame-ms 66 --speed 20 > out.txt 2>&1";
-        const int status = std::system(command.c_str());
-        m_keep = true;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(m_dir / "out.txt");
-        const std::string log = readText(folder() / "log.txt");
-        for (const char* fault : {"Exception", "fault", "not written", "NullPointer"})
-            EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
-        return log;
+        return runProgram(script.text(lastFrame), kSeed);
     }
-
-    // The record's award sections as the Python reader decodes them.
-    std::string savedAwards() {
-        const std::string reader = std::string("\"") + TV_PYTHON + "\" \"" + TV_SAVE_READER + "\" \"" +
-                                   (folder() / "rms_tvsave.rms_1.rms").string() + "\" awards awardLevels > \"" +
-                                   (m_dir / "record.txt").string() + "\" 2>&1";
-        EXPECT_EQ(std::system(reader.c_str()), 0) << readText(m_dir / "record.txt");
-        return readText(m_dir / "record.txt");
-    }
-
-    fs::path folder() const { return m_dir / "root" / "program files" / "tarnvale" / "quillmoor"; }
-
-    static void expectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
-        size_t at = 0;
-        for (const char* line : lines) {
-            const size_t found = log.find(line, at);
-            EXPECT_NE(found, std::string::npos) << "\"" << line << "\" is missing after byte " << at << "\n" << log;
-            if (found != std::string::npos) at = found;
-        }
-    }
-
-    fs::path m_dir;
-    bool m_keep = false;
 };
 
 // A step the sequence game showed: the turn's length, the step, its
@@ -205,7 +160,7 @@ TEST_F(EndToEndMinigames, TheSequenceGameFromTheMenuToItsResults) {
                         "close", "Application::close"});
     // Every level of the two minigames with a screen (5: base 0 to 4 and
     // its bonus level; 6: levels 0 to 6), nothing of the others.
-    EXPECT_EQ(savedAwards(), "awards 0 0 0 0 0 31 127 0 0 0\nawardLevels 0 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 0 0 0 0 0 31 127 0 0 0\nawardLevels 0 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
@@ -238,7 +193,7 @@ TEST_F(EndToEndMinigames, ThePipeBoardFromTheMenuToItsResults) {
     const std::string log = run(s, 840);
     expectInOrder(log, {"Application::startApp", "tap 440 40", "the minigame of mode 7 ends with result 2",
                         "screen type 31 goes back to the minigame menu", "close", "Application::close"});
-    EXPECT_EQ(savedAwards(), "awards 0 0 0 0 0 31 127 0 0 0\nawardLevels 0 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 0 0 0 0 0 31 127 0 0 0\nawardLevels 0 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
