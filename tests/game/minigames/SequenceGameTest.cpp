@@ -73,14 +73,23 @@ protected:
 // stream, a position redrawn never keeps its value, and nothing is written
 // past 100 steps.
 TEST_F(SequenceGameTest, SequenceExtendDrawsFromTheSharedGenerator) {
-    // The twelve directions the JDK generator gives this seed (computed
-    // with its published formula, apart from the game).
-    const std::vector<int32_t> twelve = {4, 8, 2, 1, 2, 4, 8, 2, 1, 4, 1, 4};
+    // The twelve directions the JDK generator gives this seed: its draws,
+    // each that repeats the step before drawn again (two of them here).
+    JdkRandom jdk(kSeed);
+    std::vector<int32_t> twelve;
+    int draws = 0;
+    while (twelve.size() < 12) {
+        const int32_t bit = 1 << jdk.below(4);
+        ++draws;
+        if (twelve.empty() || twelve.back() != bit) twelve.push_back(bit);
+    }
+    ASSERT_EQ(draws, 14);
     S::s_sequence = newIntArray(S::MAX_STEPS);
     S::s_sequencePos = 0;
     S::sequenceExtend(12);
     EXPECT_EQ(elements(12), twelve);
     EXPECT_EQ(S::s_sequenceLength, 12);
+    EXPECT_EQ(cGame::s_random->seed, jdk.state()) << "one draw of the shared generator a try";
 
     // In two extensions from a fresh generator: the same steps.
     cGame::s_random = newObject<java_util_Random>(kSeed);
