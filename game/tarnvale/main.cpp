@@ -3,6 +3,7 @@
 #include "game/journey/Journey.h"
 #include "game/minigames/Minigames.h"
 #include "game/online/PromotionScreen.h"
+#include "game/screens/Screens.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
 #include "platform/shell/HostOptions.h"
@@ -17,6 +18,7 @@ javax_microedition_midlet_MIDlet* makeMidlet() { return newObject<TvaleQLMR>(); 
 int main(int argc, char** argv) {
     registerJourney();
     registerMinigames();
+    registerScreens();
     registerPromotion();
     cGame::s_clockHook = &hostClockMs;
     return runHostProgram(argc, argv, makeMidlet);

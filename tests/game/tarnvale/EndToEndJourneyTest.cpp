@@ -5,12 +5,13 @@
 // saved; each checkpoint's screenshot is compared with its expected picture
 // over the part that shows the checkpoint, clear of the sprites that move
 // with the clock around it; the log shows every step and the saved record
-// decodes with the Python reader. A run on to the journey's end meets the pedlar on the road
-// (a random event), buys his oatmeal, reaches the end scene and leaves the
-// record saved at Quillmoor. Another run stays at Quillmoor to set the mill
-// race right: the pipe board, played from the script's opening to its
-// results and back to the journey's end. On a difference the pictures are
-// kept for a look.
+// decodes with the Python reader. A run on to the journey's end meets the
+// pedlar on the road (a random event), buys his oatmeal, buys a sack of
+// oatmeal at the market of Millbeck, reaches the end scene, stays on the
+// journey's summary and leaves the record saved at Quillmoor. Another run
+// stays at Quillmoor to set the mill race right: the pipe board, played from
+// the script's opening to its results and back to the journey, where Aunt
+// Brisa's thanks show. On a difference the pictures are kept for a look.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +30,8 @@ using namespace data_files;
 
 namespace {
 
-constexpr int kFireKey = 53;  // the virtual key of the action key
+constexpr int kFireKey = 53;        // the virtual key of the action key
+constexpr int kRightSoftKey = 113;  // F2
 
 struct Rect {
     int x0, y0, x1, y1;
@@ -55,23 +57,35 @@ const std::vector<Checkpoint> kCheckpoints = {
 constexpr int kLegEnteredEnd = 910;
 
 // With seed 1 the pedlar's event comes on leg 3: his yes / no choice shows
-// from frame 1150 to 1205, the purchase's message from 1210 to 1230.
+// from frame 1150 to 1205, the purchase's message from 1210 to 1230. The
+// market of Millbeck opens near frame 1640 with its help; the action key
+// closes the help, then buys the first item, the oatmeal (1682), whose
+// purchase plays out on the status panel until near frame 1731; the right
+// soft key then leaves the market before the next action key. At Quillmoor
+// the action key answers Aunt Brisa's question "walk on" (near frame 2310).
+// The journey's summary opens near frame 2373, when the action key has
+// passed the end scene's loading screen; the key stops there, so the run
+// ends on the summary.
 constexpr int kEventSeed = 1;
 const std::vector<Checkpoint> kEventCheckpoints = {
     {1190, "event_choice", {10, 340, 450, 455}},  // the answers
     {1220, "event_bought", kMessageBox},
+    {1665, "market", {145, 375, 505, 470}},  // the price, the purse and the buy button
+    {2390, "summary", {110, 60, 530, 380}},  // the results, not the blinking hint
 };
-// The end scene's summary comes near frame 2190; the action key stops soon
-// after, so that the main menu the summary leaves to starts no new journey.
-constexpr int kEndKeysUntil = 2230;
-constexpr int kJourneyEnd = 2400;
+const std::vector<std::pair<int, std::string>> kLeaveMarket = {
+    {1735, "keydown " + std::to_string(kRightSoftKey)}, {1737, "keyup " + std::to_string(kRightSoftKey)}};
+constexpr int kEndKeysUntil = 2375;
+constexpr int kJourneyEnd = 2440;
 
-// The detour at Quillmoor (seed 1): Aunt Brisa's choice shows from about
-// frame 2135; the action key every 30 frames stops before it, DOWN and the
-// action key take its second answer, and the pipe board opens at the
-// journey's level 0 through the loading screen.
-constexpr int kDetourKeysUntil = 2135;
-constexpr int kDetourEnd = 2700;
+// The detour at Quillmoor (seed 1, the market left as above): Aunt Brisa's
+// choice shows from about frame 2285; the action key every 30 frames stops
+// before it, DOWN and the action key take its second answer, and the pipe
+// board opens at the journey's level 0 through the loading screen. Back in
+// the travel view, her thanks show near frame 2700.
+constexpr int kDetourKeysUntil = 2285;
+constexpr int kDetourEnd = 2850;
+const std::vector<Checkpoint> kDetourCheckpoints = {{2700, "detour_thanks", kMessageBox}};
 
 // A tap on a cell of the pipe board: the pen down on it, up two frames
 // later (device portrait pixels: x = 480 - the cell's y, y = its x).
@@ -168,18 +182,24 @@ TEST_F(EndToEndJourney, FromTheMainMenuToTheFirstLegEnteredAndSaved) {
 
 // The route goes on over the other legs to Quillmoor. On leg 3 the pedlar's
 // event opens his talk, then his yes / no choice; "yes" buys the oatmeal for
-// 8 coins and the travel goes on. At Quillmoor the journey's end saves, loads
-// the end scene and asks for the summary (which has no screen yet); the main
-// menu after it is left alone, so the record stays the one saved at the end.
-TEST_F(EndToEndJourney, TheJourneyRunsOnToTheEndScene) {
-    const std::string log = run(kEventCheckpoints, kJourneyEnd, kEventSeed, kEndKeysUntil);
+// 8 coins and the travel goes on. At Millbeck the market sells a sack of
+// oatmeal (6 coins and the place's 3) that fills the food store. At
+// Quillmoor the journey's end saves, loads the end scene and shows the
+// journey's summary, which the run ends on: the record stays the one saved
+// at the end.
+TEST_F(EndToEndJourney, TheJourneyRunsOnThroughTheMarketToTheSummary) {
+    const std::string log = run(kEventCheckpoints, kJourneyEnd, kEventSeed, kEndKeysUntil, kLeaveMarket);
     const bool same = sameCheckpoints(kEventCheckpoints, log);
     expectInOrder(log, {"screenshot event_choice.png", "keydown 53", "screenshot event_bought.png",
-                        "cGame.OPEN_SUMMARY: screen type 16 cannot open", "close", "Application::close"});
+                        "screenshot market.png", "cGame.handleItemCatalogueScreen: item 3 bought for 9",
+                        "keyup 113", "screenshot summary.png", "close", "Application::close"});
+    EXPECT_EQ(log.find("bought for", log.find("bought for") + 1), std::string::npos) << "one purchase";
 
     // Quillmoor (location 7) saved: 100 coins, 10 for the miller's letter at
-    // Millbeck, 8 to the pedlar.
-    EXPECT_EQ(savedRecord(), "location 7\nmoney 102\n");
+    // Millbeck, 8 to the pedlar, 9 at the market; the food the market filled
+    // to its cap of 150, less what the party ate on the last legs.
+    EXPECT_EQ(savedRecord("location=37 money=6 spent=59 stock=9"),
+              "location 7\nmoney 93\nspent 17\nstock 37887\n");  // 148.0
     m_keep = !same || ::testing::Test::HasFailure();
 }
 
@@ -187,29 +207,31 @@ TEST_F(EndToEndJourney, TheJourneyRunsOnToTheEndScene) {
 // through the loading screen; its tutorial's five boxes are read, the
 // practice board's two stones (cells 7 and 6) swapped, the water runs to
 // the drain and the results page goes back to the journey, whose script
-// goes on to the journey's end. The level played is in the saved record.
+// goes on with the thanks of a won game to the journey's end. The level
+// played is in the saved record.
 TEST_F(EndToEndJourney, StayingAtQuillmoorPlaysThePipeBoard) {
     constexpr int kDownKey = 56;
-    std::vector<std::pair<int, std::string>> events;
+    std::vector<std::pair<int, std::string>> events = kLeaveMarket;
     auto key = [&](int frame, int vk) {
         events.push_back({frame, "keydown " + std::to_string(vk)});
         events.push_back({frame + 2, "keyup " + std::to_string(vk)});
     };
-    key(2150, kDownKey);  // "set the channel right"
-    key(2160, kFireKey);
-    for (int frame : {2200, 2230}) key(frame, kFireKey);  // the loading screen's tap, the intro
-    for (int frame = 2300; frame <= 2360; frame += 15) key(frame, kFireKey);  // the tutorial's boxes
-    tapCell(events, 2380, 7);
-    tapCell(events, 2390, 6);
+    key(2300, kDownKey);  // "set the channel right"
+    key(2310, kFireKey);
+    for (int frame : {2350, 2380}) key(frame, kFireKey);  // the loading screen's tap, the intro
+    for (int frame = 2450; frame <= 2510; frame += 15) key(frame, kFireKey);  // the tutorial's boxes
+    tapCell(events, 2530, 7);
+    tapCell(events, 2540, 6);
     // The results closed, the loading screen's tap, the thanks, the journey's
     // end and the end scene's loading tap.
-    for (int frame : {2490, 2520, 2560, 2600, 2640}) key(frame, kFireKey);
-    const std::string log = run({}, kDetourEnd, kEventSeed, kDetourKeysUntil, events);
+    for (int frame : {2640, 2670, 2710, 2750, 2790}) key(frame, kFireKey);
+    const std::string log = run(kDetourCheckpoints, kDetourEnd, kEventSeed, kDetourKeysUntil, events);
+    const bool same = sameCheckpoints(kDetourCheckpoints, log);
     expectInOrder(log, {"cGame: minigame 6 opens at level 0", "the minigame of mode 7 ends with result 2",
                         "cGame.leaveMinigame: screen type 31 goes back to the journey, scene 0",
-                        "cGame.OPEN_SUMMARY: screen type 16 cannot open", "close", "Application::close"});
+                        "screenshot detour_thanks.png", "close", "Application::close"});
     EXPECT_EQ(savedRecord("location=37 awards"), "location 7\nawards 0 0 0 0 0 0 1 0 0 0\n");
-    m_keep = ::testing::Test::HasFailure();
+    m_keep = !same || ::testing::Test::HasFailure();
 }
 
 // "New journey by the lake road" (the main menu's second item, chosen with
