@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "game/journey/Journey.h"
+#include "game/minigames/Minigames.h"
 #include "game/online/HttpTransport.h"
 #include "game/online/Leaderboard.h"
 #include "game/online/Netlore.h"
@@ -39,6 +40,7 @@ void settleExchange(Netlore* client) {
 
 int main(int argc, char** argv) {
     registerJourney();
+    registerMinigames();
     registerScreens();
     registerLeaderboard();
     registerPromotion();
