@@ -168,6 +168,21 @@ void pan(bool pen) {
     M::layoutMapMarkers();
 }
 
+// The zones of the game screen's HUD menu, given back to list B as the
+// journal closes.
+void restoreHudMenuZones(int32_t msg) {
+    if (!G::s_zonesDirtyB || !G::isInputFor(msg)) return;
+    constexpr int32_t kHalf = 44, kSize = 88, kFireY = 344;
+    int32_t n = 0;
+    n = G::addTouchZone(G::s_touchZonesB, n, 2, UIINGAME::s_leftArrowX - kHalf, UIINGAME::s_barButtonY - kHalf, kSize,
+                        kSize, Key::LEFT);
+    n = G::addTouchZone(G::s_touchZonesB, n, 2, UIINGAME::s_rightArrowX - kHalf, UIINGAME::s_barButtonY - kHalf, kSize,
+                        kSize, Key::RIGHT);
+    n = G::addTouchZone(G::s_touchZonesB, n, 2, G::s_screenWidth / 2 - kHalf, kFireY, kSize, kSize, Key::FIRE);
+    G::s_zoneCountB = n;
+    G::s_zonesDirtyB = false;
+}
+
 void browse(int32_t msg, int32_t slot) {
     const int32_t sub = screen(slot, Screen::subState);
     if (sub == kBrowsing) {
@@ -182,6 +197,7 @@ void browse(int32_t msg, int32_t slot) {
     }
     if (Journal::closeAsked()) {
         Journal::close(msg);
+        restoreHudMenuZones(msg);
         return;
     }
     const bool fire = G::s_zoneId == kFireZone || G::isKeyReleased(Key::FIRE);
