@@ -263,6 +263,31 @@ TEST_F(RouteMapTest, MapMode1PicksAPlaceOrNone) {
     EXPECT_EQ(G::s_lastMenu->data()[W::selected], -1) << "the soft key leaves no pick";
 }
 
+TEST_F(RouteMapTest, MarkersPastTheirTablesAreLeftOffAndTheEmptyTextBoxesAreReserved) {
+    // 130 sights ahead at one place of leg 2: the list keeps 99 and the
+    // party's row, and 20 of them are drawn where they all stand.
+    ObjectArray* many = newObjectArray(130);
+    for (int32_t e = 0; e < 130; ++e) many->data()[e] = shorts({5, 3, 1, 400, -1, 0, 0});
+    G::s_legEntries->data()[2] = many;
+    const int32_t slot = openJournal(J::PAGE_MAP);
+    int32_t used = 0;
+    for (int32_t r = 0; r < M::MARKER_ROWS; ++r) used += markerRow(r)[M::KIND] != M::FREE;
+    EXPECT_EQ(used, M::MARKER_ROWS);
+    EXPECT_NE(M::findMapMarker(M::POSITION, 0, 0), -1) << "the party's row is always there";
+    const std::vector<int32_t> sight = markerRow(M::findMapMarker(M::LEG_ENTRY, 2, 0));
+    M::s_mapViewX = sight[M::VIEW_X];
+    M::s_mapViewY = sight[M::VIEW_Y];
+    M::layoutMapMarkers();
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < M::ENTRY_PLAYERS; ++i)
+        drawn += static_cast<TNLibPlayer*>(M::s_mapEntryPlayers->data()[i])->x == M::WINDOW_CENTRE_X;
+    EXPECT_EQ(drawn, M::ENTRY_PLAYERS);
+    // Both of the page's text boxes are held, the detail's while it is empty.
+    const int32_t next = G::allocTextBox();
+    EXPECT_NE(next, screen(slot, Screen::widget));
+    EXPECT_NE(next, screen(slot, Screen::widget2));
+}
+
 TEST_F(RouteMapTest, ClosingReleasesThePlayersMarkersAndSlots) {
     openJournal(J::PAGE_MAP);
     EXPECT_NE(M::s_mapMarkers, nullptr);
