@@ -94,7 +94,7 @@ void label(benchmark::State& state, int which, size_t bytes) {
 }
 
 void BM_Lzma_Engine(benchmark::State& state) {
-    RuntimeCore* app = runtime();
+    runtime();
     const int which = int(state.range(0));
     const Bytes& packed = inputs().packed(which);
     ByteArray* data = newByteArray(int32_t(packed.size()));

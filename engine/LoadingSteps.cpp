@@ -412,7 +412,8 @@ int32_t cGameEngine::loadGameStep(int32_t location) {
             } else {
                 missing("sprite slot %d is empty; no character palette selected", int(kSlotCharacter));
             }
-            loadSounds({32, 37, 19, 17, 27, 34});
+            // 20: the catalogue, which a script may open in any scene, rings it at a purchase.
+            loadSounds({32, 37, 19, 17, 27, 34, 20});
             loadSceneSounds(gameStateWord(GameState::SCENE));
             createSoftKeyPlayers();
             return done();

@@ -999,6 +999,13 @@ public:
     static inline int32_t& s_onlinePrevState = cGame_statics.s_onlinePrevState;
     static inline int32_t& s_onlineSubState = cGame_statics.s_onlineSubState;
 
+    // ---- what the HUD's screens need of the journey -------------------------------------
+    // Set by the journey; unset, the screens skip the call (logged once).
+    // The effect of a bought catalogue item (none above 12), then the caps.
+    static inline void (*s_applyItemEffectHook)(int32_t item) = nullptr;
+    // The travel status panel, y its panel's offset; msg the paint message.
+    static inline void (*s_paintTravelStatusHook)(int32_t msg, int32_t y) = nullptr;
+
     // ---- script event flags ------------------------------------------------------------
     // Screens, the cinematic player and the game screen report to scripts
     // through these bits (ScriptFlag); scripts consume them.

@@ -155,8 +155,8 @@ public:
 private:
     WinInetHttpClient* m_client = nullptr;
     std::u16string m_urlText;
-    int32_t m_mode;
-    bool m_timeouts;
+    [[maybe_unused]] int32_t m_mode;
+    [[maybe_unused]] bool m_timeouts;
     ConnectionURL m_url;
     std::u16string m_method = u"GET";
     bool m_sent = false;

@@ -150,7 +150,7 @@ TEST_F(LoadingStepsTest, EveryTargetReachesItsLastStepOnTheDemoArchive) {
         {"menu", G::ScreenType::MINIGAME_MENU, 8, {19, 26, 123}, {0, 32, 17}, "",
          [] { return std::vector<const void*>{G::s_newBadgeImage}; }},
         {"game", G::ScreenType::GAME, 6, {19, 25, 28, 39, 42, 53, 62, 114, 115, 116},
-         {32, 37, 19, 17, 27, 34}, "clearObjects loadLocation(5) softKeys",
+         {32, 37, 19, 17, 27, 34, 20}, "clearObjects loadLocation(5) softKeys",
          [] {
              return std::vector<const void*>{
                  G::s_scripts,         G::s_opcodeLengths,    G::s_eventConditions, G::s_weatherTables,

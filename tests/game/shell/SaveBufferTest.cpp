@@ -223,7 +223,7 @@ protected:
 };
 
 std::vector<uint8_t> pattern() {
-    std::vector<uint8_t> v(size_t(S::SIZE));
+    std::vector<uint8_t> v(static_cast<size_t>(S::SIZE));
     for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t(0xA5 ^ (i * 7));
     return v;
 }
@@ -249,7 +249,7 @@ TEST_F(SaveBufferTest, SectionsMatchTheIndependentLayoutBothWays) {
         EXPECT_EQ(firstDifference(buffer(), expected), -1);
 
         // Loaded into statics that do not exist yet, from the layout over zeros.
-        const std::vector<uint8_t> zeros(size_t(S::SIZE));
+        const std::vector<uint8_t> zeros(static_cast<size_t>(S::SIZE));
         setBuffer(layout(c.journey, zeros));
         cGame::s_partyNames = nullptr;
         cGame::s_eventCooldowns = nullptr;

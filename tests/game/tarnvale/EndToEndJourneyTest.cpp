@@ -3,12 +3,13 @@
 // the main menu, a new journey, the opening message, the travel view, the
 // hidden sequence's fixed speed, a roadside talk, and leg 2 entered and
 // saved; each checkpoint's screenshot is compared with its expected picture
-// over the part that shows the checkpoint (the scenery around it may stand a
-// frame apart between runs, as keys reach the game thread a frame early or
-// late), the log shows every step and the saved record decodes with the
-// Python reader. A run on to the journey's end meets the pedlar on the road
-// (a random event), buys his oatmeal, reaches the end scene and leaves the
-// record saved at Quillmoor. On a difference the pictures are kept for a look.
+// over the part that shows the checkpoint, clear of the sprites that move
+// with the clock around it; the log shows every step and the saved record
+// decodes with the Python reader. A run on to the journey's end meets the
+// pedlar on the road (a random event), buys his oatmeal, buys a sack of
+// oatmeal at the market of Millbeck, reaches the end scene, stays on the
+// journey's summary and leaves the record saved at Quillmoor. On a
+// difference the pictures are kept for a look.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +32,8 @@ using namespace data_files;
 
 namespace {
 
-constexpr int kFireKey = 53;  // the virtual key of the action key
+constexpr int kFireKey = 53;        // the virtual key of the action key
+constexpr int kRightSoftKey = 113;  // F2
 
 struct Rect {
     int x0, y0, x1, y1;
@@ -57,17 +59,25 @@ const std::vector<Checkpoint> kCheckpoints = {
 constexpr int kLegEnteredEnd = 910;
 
 // With seed 1 the pedlar's event comes on leg 3: his yes / no choice shows
-// from frame 1150 to 1205, the purchase's message from 1210 to 1230.
+// from frame 1150 to 1205, the purchase's message from 1210 to 1230. The
+// market of Millbeck opens near frame 1640 with its help; the action key
+// closes the help, then buys the first item, the oatmeal (1682), whose
+// purchase plays out on the status panel until near frame 1731; the right
+// soft key then leaves the market before the next action key. The journey's
+// summary opens near frame 2343, when the action key has passed the end
+// scene's loading screen; the key stops there, so the run ends on the
+// summary.
 constexpr int kEventSeed = 1;
 const std::vector<Checkpoint> kEventCheckpoints = {
     {1190, "event_choice", {10, 340, 450, 455}},  // the answers
     {1220, "event_bought", kMessageBox},
+    {1665, "market", {145, 375, 505, 470}},  // the price, the purse and the buy button
+    {2390, "summary", {110, 60, 530, 380}},  // the results, not the blinking hint
 };
-// The end scene's summary comes near frame 2190; the action key stops soon
-// after, so that the main menu the summary leaves to starts no new journey.
-constexpr int kEndKeysUntil = 2230;
-constexpr int kJourneyEnd = 2400;
-constexpr int kPaceEvery = 5;
+const std::vector<std::pair<int, std::string>> kLeaveMarket = {
+    {1735, "keydown " + std::to_string(kRightSoftKey)}, {1737, "keyup " + std::to_string(kRightSoftKey)}};
+constexpr int kEndKeysUntil = 2345;
+constexpr int kJourneyEnd = 2440;
 
 // The host script: the two start-up questions answered, a first tap on the
 // menu's empty margin (the run's first touch does not reach the game),
@@ -90,9 +100,6 @@ std::string hostScript(const std::vector<Checkpoint>& checkpoints, int lastFrame
     for (int i = 0; i < 5; ++i) events.push_back({660 + 6 * i, "tap 440 " + std::to_string(corners[i])});
     for (int frame = 720; frame + 2 < std::min(lastFrame, keysUntil); frame += 30) key(frame);
     for (const Checkpoint& c : checkpoints) events.push_back({c.frame, std::string("screenshot ") + c.name + ".png"});
-    // A screenshot holds the screen while it is copied: one every few frames
-    // keeps the game thread from running ahead of the host's events.
-    for (int frame = kPaceEvery; frame < lastFrame; frame += kPaceEvery) events.push_back({frame, "screenshot pace.png"});
     events.push_back({lastFrame, "close"});
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text;
@@ -171,10 +178,11 @@ protected:
         }
     }
 
-    // The saved record's location and money, as the Python reader prints them.
-    std::string savedRecord() {
+    // Game-state words of the saved record (NAME=INDEX ...), as the Python
+    // reader prints them.
+    std::string savedRecord(const std::string& words = "location=37 money=6") {
         const std::string reader = std::string("\"") + TV_PYTHON + "\" \"" + TV_SAVE_READER + "\" \"" +
-                                   (folder() / "rms_tvsave.rms_1.rms").string() + "\" location=37 money=6 > \"" +
+                                   (folder() / "rms_tvsave.rms_1.rms").string() + "\" " + words + " > \"" +
                                    (m_dir / "record.txt").string() + "\" 2>&1";
         EXPECT_EQ(std::system(reader.c_str()), 0) << readText(m_dir / "record.txt");
         return readText(m_dir / "record.txt");
@@ -203,18 +211,24 @@ TEST_F(EndToEndJourney, FromTheMainMenuToTheFirstLegEnteredAndSaved) {
 
 // The route goes on over the other legs to Quillmoor. On leg 3 the pedlar's
 // event opens his talk, then his yes / no choice; "yes" buys the oatmeal for
-// 8 coins and the travel goes on. At Quillmoor the journey's end saves, loads
-// the end scene and asks for the summary (which has no screen yet); the main
-// menu after it is left alone, so the record stays the one saved at the end.
-TEST_F(EndToEndJourney, TheJourneyRunsOnToTheEndScene) {
-    const std::string log = run(kEventCheckpoints, kJourneyEnd, kEventSeed, kEndKeysUntil);
+// 8 coins and the travel goes on. At Millbeck the market sells a sack of
+// oatmeal (6 coins and the place's 3) that fills the food store. At
+// Quillmoor the journey's end saves, loads the end scene and shows the
+// journey's summary, which the run ends on: the record stays the one saved
+// at the end.
+TEST_F(EndToEndJourney, TheJourneyRunsOnThroughTheMarketToTheSummary) {
+    const std::string log = run(kEventCheckpoints, kJourneyEnd, kEventSeed, kEndKeysUntil, kLeaveMarket);
     const bool same = sameCheckpoints(kEventCheckpoints, log);
     expectInOrder(log, {"screenshot event_choice.png", "keydown 53", "screenshot event_bought.png",
-                        "cGame.OPEN_SUMMARY: screen type 16 cannot open", "close", "Application::close"});
+                        "screenshot market.png", "cGame.handleItemCatalogueScreen: item 3 bought for 9",
+                        "keyup 113", "screenshot summary.png", "close", "Application::close"});
+    EXPECT_EQ(log.find("bought for", log.find("bought for") + 1), std::string::npos) << "one purchase";
 
     // Quillmoor (location 7) saved: 100 coins, 10 for the miller's letter at
-    // Millbeck, 8 to the pedlar.
-    EXPECT_EQ(savedRecord(), "location 7\nmoney 102\n");
+    // Millbeck, 8 to the pedlar, 9 at the market; the food the market filled
+    // to its cap of 150, less what the party ate on the last legs.
+    EXPECT_EQ(savedRecord("location=37 money=6 spent=59 stock=9"),
+              "location 7\nmoney 93\nspent 17\nstock 37887\n");  // 148.0
     m_keep = !same || ::testing::Test::HasFailure();
 }
 
