@@ -545,8 +545,8 @@ public:
     // The font's palette selected, then the text drawn on s_graphics with the
     // palette kept, so the font ends on that palette.
     static void drawFontString(int32_t font, int32_t palette, String* text, int32_t x, int32_t y, int32_t anchor);
-    // Digits and 'X' from the digits bank (frame c - 47, 'X' 11, plus 12 x
-    // set), each character one frame-1 width plus 1 further; other
+    // Digits, '/' and 'X' from the digits bank (frame c - 47, so '/' is 0,
+    // 'X' 11, plus 12 x set), each character one frame-1 width plus 1 further; other
     // characters take their step and draw nothing. Anchor bits: 1 centres,
     // else 8 ends at x, else x is the left edge.
     static void drawNumber(int32_t set, String* digits, int32_t x, int32_t y, int32_t anchor);
@@ -744,6 +744,9 @@ public:
     static inline void (*s_addSceneEntryHook)(int32_t location, ShortArray* entry) = nullptr;
     // createSoftKeyPlayers: the two soft-key icon players of the shell.
     static inline void (*s_createSoftKeyPlayersHook)() = nullptr;
+    // minigameTablesCheck: what the tables a minigame's step 1 read lack for
+    // the screen type (null when nothing); a minigame's step fails with it.
+    static inline const char* (*s_minigameTablesCheck)(int32_t screenType) = nullptr;
     static void clearObjects();
     // True unset: nothing is known to be missing.
     static bool loadLocation(int32_t location);

@@ -256,13 +256,19 @@ bool readGameTables() {
 }
 
 // Step 1 of a minigame: its parameters and extra tables. False when the
-// pack cannot be opened; the pack is closed after the reads.
+// pack cannot be opened (the pack is closed after the reads) or when the
+// tables lack what the minigame of the screen type needs.
 template <class Extra>
-bool readMinigameTables(int32_t paramsEntry, Extra extra) {
+bool readMinigameTables(int32_t screenType, int32_t paramsEntry, Extra extra) {
     if (!openPackOf(E::PACK_GAMEDATA)) return false;
     readTable(paramsEntry, E::s_minigameParams, "s_minigameParams");
     extra();
     E::closePack();
+    if (E::s_minigameTablesCheck == nullptr) return true;
+    if (const char* problem = E::s_minigameTablesCheck(screenType)) {
+        failed("%s", problem);
+        return false;
+    }
     return true;
 }
 
@@ -429,7 +435,7 @@ int32_t cGameEngine::loadHuntingStep() {
         case 0:
             return done();
         case 1:
-            return readMinigameTables(11, [] { readTable(28, s_skyColorTable, "s_skyColorTable"); })
+            return readMinigameTables(ScreenType::HUNTING, 11, [] { readTable(28, s_skyColorTable, "s_skyColorTable"); })
                        ? done()
                        : LOAD_STEP_FAILED;
         case 2:
@@ -454,7 +460,7 @@ int32_t cGameEngine::loadSequenceStep() {
         case 0:
             return done();
         case 1:
-            return readMinigameTables(12, [] {}) ? done() : LOAD_STEP_FAILED;
+            return readMinigameTables(ScreenType::SEQUENCE, 12, [] {}) ? done() : LOAD_STEP_FAILED;
         case 2:
             unloadAllSprites();
             request({SPRITE_UI, 40});
@@ -478,7 +484,7 @@ int32_t cGameEngine::loadPipesStep() {
         case 0:
             return done();
         case 1:
-            return readMinigameTables(14,
+            return readMinigameTables(ScreenType::PIPES, 14,
                                       [] {
                                           readTable(31, s_pipeLayouts, "s_pipeLayouts");
                                           readTable(28, s_skyColorTable, "s_skyColorTable");
@@ -506,7 +512,7 @@ int32_t cGameEngine::loadGoldPanningStep() {
             clearObjects();
             return done();
         case 1:
-            return readMinigameTables(15,
+            return readMinigameTables(ScreenType::PANNING, 15,
                                       [] {
                                           readTable(37, s_panningTable, "s_panningTable");
                                           readTable(28, s_skyColorTable, "s_skyColorTable");
@@ -537,7 +543,7 @@ int32_t cGameEngine::loadPuzzleStep() {
             unloadAllSprites();
             return processSprites() ? done() : LOAD_STEP_FAILED;
         case 1:
-            return readMinigameTables(13, [] {}) ? done() : LOAD_STEP_FAILED;
+            return readMinigameTables(ScreenType::PUZZLE, 13, [] {}) ? done() : LOAD_STEP_FAILED;
         case 2:
             request({SPRITE_UI, SPRITE_COMMON, 43, SPRITE_DIGITS, 42});
             return done();
@@ -558,7 +564,7 @@ int32_t cGameEngine::loadTileMapStep() {
             clearObjects();
             return done();
         case 1:
-            if (!readMinigameTables(16, [] { readTable(28, s_skyColorTable, "s_skyColorTable"); }))
+            if (!readMinigameTables(ScreenType::TILE_MAP, 16, [] { readTable(28, s_skyColorTable, "s_skyColorTable"); }))
                 return LOAD_STEP_FAILED;
             unloadAllSprites();
             // The tile bank at once: the location's tile layer is built from it.

@@ -1068,11 +1068,18 @@ public:
     static constexpr int32_t MINIGAME_COUNT = 10;
     static constexpr int32_t MINIGAME_FROM_MENU = 24;  // Screen.arg of a minigame the menu started
     static void handleMinigameMenuScreen(int32_t msg);
-    // Minigame n has a screen of its own (types 25 and 30 to 34).
+    // Minigame n has a screen of its own (types 25 and 30 to 34) that a game
+    // folder has registered.
     static bool hasMinigameScreen(int32_t n);
     // Sets the sky's scene tint (a sprite slot); the journey sets it.
     // Unset, a call is skipped (logged once).
     static inline void (*s_sceneTintHook)(int32_t slot) = nullptr;
+
+    // What the minigames need of the journey, which sets them: the time of
+    // day of the current night and weather (the sky's colours and the scene's
+    // palettes), and the translucent overlay colour it chose (0 none).
+    static inline void (*s_applyTimeOfDayHook)() = nullptr;
+    static inline int32_t (*s_overlayColorHook)() = nullptr;
 
     static inline int32_t& s_minigameMenuChoiceList = cGame_statics.s_minigameMenuChoiceList;
     static inline int32_t& s_minigameMenuText = cGame_statics.s_minigameMenuText;

@@ -151,6 +151,12 @@ public:
 
     WinInetHttpClient* client() { return m_client; }
     bool sent() const { return m_sent; }
+    // A flag another thread may raise to end the request under way: the
+    // request then fails (status -1). Set by the thread that uses the
+    // connection, before the request is sent; the flag must outlive it.
+    void setAbortFlag(const std::atomic<bool>* flag) {
+        if (m_client != nullptr) m_client->setAbortFlag(flag);
+    }
 
 private:
     WinInetHttpClient* m_client = nullptr;

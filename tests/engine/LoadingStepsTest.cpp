@@ -85,6 +85,7 @@ protected:
         G::s_loadLocationHook = nullptr;
         G::s_addSceneEntryHook = nullptr;
         G::s_createSoftKeyPlayersHook = nullptr;
+        G::s_minigameTablesCheck = nullptr;
         SoundFixture::TearDown();
     }
 
@@ -202,6 +203,22 @@ TEST_F(LoadingStepsTest, DemoTablesHaveTheShapesTheStepsPromise) {
     // The character's palette is asked for on the minigame's character bank.
     ASSERT_EQ(runSteps(G::ScreenType::HUNTING), "11111");
     EXPECT_EQ(G::s_spritePalettes->data()[13] & 0x0F, 1 << 2);
+}
+
+// A minigame's step 1 asks the game whether the tables it read can be
+// played, for the screen type it loads; a problem fails the step with it.
+TEST_F(LoadingStepsTest, AMinigameStepFailsWithTablesTheGameRefuses) {
+    static int32_t asked = 0;
+    G::s_minigameTablesCheck = [](int32_t type) -> const char* {
+        asked = type;
+        return type == G::ScreenType::PIPES ? "the pipe layouts are short" : nullptr;
+    };
+    EXPECT_EQ(runSteps(G::ScreenType::SEQUENCE), "11111");
+    EXPECT_EQ(asked, G::ScreenType::SEQUENCE);
+    EXPECT_EQ(runSteps(G::ScreenType::PIPES), "1-1");
+    EXPECT_EQ(asked, G::ScreenType::PIPES);
+    EXPECT_STREQ(G::s_loadProblem, "the pipe layouts are short");
+    EXPECT_FALSE(G::s_loadDone);
 }
 
 // ---- the game screen ----------------------------------------------------------------------------

@@ -534,6 +534,9 @@ Paths walkPaths(size_t id) {
                     st.sceneEntered = true;
                     st.end.scene = in.a[0];
                 }
+                // A minigame (screen types 25 to 34) goes back to the game
+                // screen through the loading screen.
+                if (op == sf::OPEN_SCREEN && in.a[1] >= 25 && in.a[1] <= 34) st.sceneEntered = true;
                 break;
             case sf::ENTER_LEG:
                 st.end.leg = in.a[0];

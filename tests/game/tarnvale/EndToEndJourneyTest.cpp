@@ -8,24 +8,22 @@
 // decodes with the Python reader. A run on to the journey's end meets the
 // pedlar on the road (a random event), buys his oatmeal, buys a sack of
 // oatmeal at the market of Millbeck, reaches the end scene, stays on the
-// journey's summary and leaves the record saved at Quillmoor. On a
-// difference the pictures are kept for a look.
+// journey's summary and leaves the record saved at Quillmoor. Another run
+// stays at Quillmoor to set the mill race right: the pipe board, played from
+// the script's opening to its results and back to the journey, where Aunt
+// Brisa's thanks show. On a difference the pictures are kept for a look.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "tests/game/tarnvale/ProgramRun.h"
 #include "tests/support/DataFiles.h"
 #include "tests/support/Picture.h"
-#include "tools/databuild/DeviceRootBuilder.h"
 
 namespace fs = std::filesystem;
 using namespace data_files;
@@ -63,10 +61,11 @@ constexpr int kLegEnteredEnd = 910;
 // market of Millbeck opens near frame 1640 with its help; the action key
 // closes the help, then buys the first item, the oatmeal (1682), whose
 // purchase plays out on the status panel until near frame 1731; the right
-// soft key then leaves the market before the next action key. The journey's
-// summary opens near frame 2343, when the action key has passed the end
-// scene's loading screen; the key stops there, so the run ends on the
-// summary.
+// soft key then leaves the market before the next action key. At Quillmoor
+// the action key answers Aunt Brisa's question "walk on" (near frame 2310).
+// The journey's summary opens near frame 2373, when the action key has
+// passed the end scene's loading screen; the key stops there, so the run
+// ends on the summary.
 constexpr int kEventSeed = 1;
 const std::vector<Checkpoint> kEventCheckpoints = {
     {1190, "event_choice", {10, 340, 450, 455}},  // the answers
@@ -76,8 +75,26 @@ const std::vector<Checkpoint> kEventCheckpoints = {
 };
 const std::vector<std::pair<int, std::string>> kLeaveMarket = {
     {1735, "keydown " + std::to_string(kRightSoftKey)}, {1737, "keyup " + std::to_string(kRightSoftKey)}};
-constexpr int kEndKeysUntil = 2345;
+constexpr int kEndKeysUntil = 2375;
 constexpr int kJourneyEnd = 2440;
+
+// The detour at Quillmoor (seed 1, the market left as above): Aunt Brisa's
+// choice shows from about frame 2285; the action key every 30 frames stops
+// before it, DOWN and the action key take its second answer, and the pipe
+// board opens at the journey's level 0 through the loading screen. Back in
+// the travel view, her thanks show near frame 2700.
+constexpr int kDetourKeysUntil = 2285;
+constexpr int kDetourEnd = 2850;
+const std::vector<Checkpoint> kDetourCheckpoints = {{2700, "detour_thanks", kMessageBox}};
+
+// A tap on a cell of the pipe board: the pen down on it, up two frames
+// later (device portrait pixels: x = 480 - the cell's y, y = its x).
+void tapCell(std::vector<std::pair<int, std::string>>& events, int frame, int cell) {
+    const int x = 140 + 60 * (cell % 6) + 30, y = 73 + 60 * (cell / 6) + 30;
+    const std::string at = std::to_string(480 - y) + " " + std::to_string(x);
+    events.push_back({frame, "down " + at});
+    events.push_back({frame + 2, "up " + at});
+}
 
 // The host script: the two start-up questions answered, a first tap on the
 // menu's empty margin (the run's first touch does not reach the game),
@@ -119,33 +136,12 @@ long differingIn(const Picture& shot, const Picture& expected, Rect r) {
     return n;
 }
 
-class EndToEndJourney : public ::testing::Test {
+class EndToEndJourney : public ProgramRun {
 protected:
-    void SetUp() override {
-        m_dir = fs::path(::testing::TempDir()) / ("tv-journey-" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        databuild::DeviceRootBuilder(kProjectData, m_dir / "root").build();
-    }
-    void TearDown() override {
-        if (!m_keep) fs::remove_all(m_dir);
-    }
-
-    // Runs the program on a fresh root; answers its log.
+    // Runs the program on the root (as the runs before left it); answers its log.
     std::string run(const std::vector<Checkpoint>& checkpoints, int lastFrame, int seed = 7,
                     int keysUntil = INT_MAX, const std::vector<std::pair<int, std::string>>& extra = {}) {
-        std::ofstream(m_dir / "script.txt") << hostScript(checkpoints, lastFrame, keysUntil, extra);
-        const std::string command = "cd '" + m_dir.string() + "' && timeout 120 '" TARNVALE_PROGRAM
-                                    "' --headless --root '" + (m_dir / "root").string() +
-                                    "' --script script.txt --log --seed " + std::to_string(seed) +
-                                    " --frame-ms 66 --speed 20 > out.txt 2>&1";
-        const int status = std::system(command.c_str());
-        m_keep = true;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(m_dir / "out.txt");
-        const std::string log = readText(folder() / "log.txt");
-        for (const char* fault : {"Exception", "fault", "not written", "ends that context"})
-            EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
-        return log;
+        return runProgram(hostScript(checkpoints, lastFrame, keysUntil, extra), seed);
     }
 
     // Compares each checkpoint's screenshot with its expected picture; answers
@@ -167,31 +163,6 @@ protected:
         }
         return same;
     }
-
-    // Expects the lines in the log, in this order.
-    static void expectInOrder(const std::string& log, std::initializer_list<const char*> lines) {
-        size_t at = 0;
-        for (const char* line : lines) {
-            const size_t found = log.find(line, at);
-            EXPECT_NE(found, std::string::npos) << "\"" << line << "\" is missing after byte " << at << "\n" << log;
-            if (found != std::string::npos) at = found;
-        }
-    }
-
-    // Game-state words of the saved record (NAME=INDEX ...), as the Python
-    // reader prints them.
-    std::string savedRecord(const std::string& words = "location=37 money=6") {
-        const std::string reader = std::string("\"") + TV_PYTHON + "\" \"" + TV_SAVE_READER + "\" \"" +
-                                   (folder() / "rms_tvsave.rms_1.rms").string() + "\" " + words + " > \"" +
-                                   (m_dir / "record.txt").string() + "\" 2>&1";
-        EXPECT_EQ(std::system(reader.c_str()), 0) << readText(m_dir / "record.txt");
-        return readText(m_dir / "record.txt");
-    }
-
-    fs::path folder() const { return m_dir / "root" / "program files" / "tarnvale" / "quillmoor"; }
-
-    fs::path m_dir;
-    bool m_keep = false;
 };
 
 TEST_F(EndToEndJourney, FromTheMainMenuToTheFirstLegEnteredAndSaved) {
@@ -229,6 +200,37 @@ TEST_F(EndToEndJourney, TheJourneyRunsOnThroughTheMarketToTheSummary) {
     // to its cap of 150, less what the party ate on the last legs.
     EXPECT_EQ(savedRecord("location=37 money=6 spent=59 stock=9"),
               "location 7\nmoney 93\nspent 17\nstock 37887\n");  // 148.0
+    m_keep = !same || ::testing::Test::HasFailure();
+}
+
+// At Quillmoor the party stays to help: the script opens the pipe board
+// through the loading screen; its tutorial's five boxes are read, the
+// practice board's two stones (cells 7 and 6) swapped, the water runs to
+// the drain and the results page goes back to the journey, whose script
+// goes on with the thanks of a won game to the journey's end. The level
+// played is in the saved record.
+TEST_F(EndToEndJourney, StayingAtQuillmoorPlaysThePipeBoard) {
+    constexpr int kDownKey = 56;
+    std::vector<std::pair<int, std::string>> events = kLeaveMarket;
+    auto key = [&](int frame, int vk) {
+        events.push_back({frame, "keydown " + std::to_string(vk)});
+        events.push_back({frame + 2, "keyup " + std::to_string(vk)});
+    };
+    key(2300, kDownKey);  // "set the channel right"
+    key(2310, kFireKey);
+    for (int frame : {2350, 2380}) key(frame, kFireKey);  // the loading screen's tap, the intro
+    for (int frame = 2450; frame <= 2510; frame += 15) key(frame, kFireKey);  // the tutorial's boxes
+    tapCell(events, 2530, 7);
+    tapCell(events, 2540, 6);
+    // The results closed, the loading screen's tap, the thanks, the journey's
+    // end and the end scene's loading tap.
+    for (int frame : {2640, 2670, 2710, 2750, 2790}) key(frame, kFireKey);
+    const std::string log = run(kDetourCheckpoints, kDetourEnd, kEventSeed, kDetourKeysUntil, events);
+    const bool same = sameCheckpoints(kDetourCheckpoints, log);
+    expectInOrder(log, {"cGame: minigame 6 opens at level 0", "the minigame of mode 7 ends with result 2",
+                        "cGame.leaveMinigame: screen type 31 goes back to the journey, scene 0",
+                        "screenshot detour_thanks.png", "close", "Application::close"});
+    EXPECT_EQ(savedRecord("location=37 awards"), "location 7\nawards 0 0 0 0 0 0 1 0 0 0\n");
     m_keep = !same || ::testing::Test::HasFailure();
 }
 
