@@ -9,6 +9,7 @@
 #include "game/online/Leaderboard.h"
 #include "game/online/Netlore.h"
 #include "game/online/OnlineScreen.h"
+#include "game/online/PomarqModule.h"
 #include "game/online/PromotionScreen.h"
 #include "game/screens/Screens.h"
 #include "game/shell/TvaleQLMR.h"
@@ -19,21 +20,34 @@
 
 namespace {
 
-// The longest an online exchange is awaited under the counted clock (beyond
-// the network's own time-outs).
+// The longest the game thread waits for another thread's answer under the
+// counted clock (beyond the network's own time-outs).
 constexpr auto kSettleLimit = std::chrono::seconds(40);
 
 javax_microedition_midlet_MIDlet* makeMidlet() { return newObject<TvaleQLMR>(); }
 
-// With the counted clock an online exchange settles within the frame that
-// polls it, so that a scripted run meets the same pages at the same frames.
-void settleExchange(Netlore* client) {
-    if (hostFrameMs() == 0 || client == nullptr || client->transport == nullptr) return;
+// With the counted clock, work handed to another thread settles within the
+// frame that waits for it, so that a scripted run meets the same pages at
+// the same frames.
+template <class Done>
+void settle(Done done) {
+    if (hostFrameMs() == 0) return;
     const auto until = std::chrono::steady_clock::now() + kSettleLimit;
-    while (client->transport->isBusy() && std::chrono::steady_clock::now() < until) {
+    while (!done() && std::chrono::steady_clock::now() < until) {
         SafeRegion region;  // a collection may run meanwhile
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// An online exchange under way.
+void settleExchange(Netlore* client) {
+    if (client == nullptr || client->transport == nullptr) return;
+    settle([client] { return !client->transport->isBusy(); });
+}
+
+// A promotion link the worker is opening.
+void settleLink() {
+    settle([] { return PomarqModule::linkSettled(); });
 }
 
 }  // namespace
@@ -46,5 +60,6 @@ int main(int argc, char** argv) {
     registerPromotion();
     cGame::s_clockHook = &hostClockMs;
     OnlineScreen::s_settleHook = settleExchange;
+    PomarqModule::s_settleHook = settleLink;
     return runHostProgram(argc, argv, makeMidlet);
 }
