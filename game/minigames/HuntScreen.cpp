@@ -494,6 +494,8 @@ void Hunt::huntUpdate(int32_t slot) {
         }
         M::raiseLevel(kLevelWord, LEVEL_CAP);
         post(slot, SubState::RESULTS);
+        // Play is over: its end is not judged again before the results page comes.
+        return;
     }
     spawn();
     if (inPlay()) huntCheckEnd();
