@@ -192,6 +192,8 @@ public:
     static int32_t stateOf(int32_t i) { return Hunt_statics.s_huntAnimalState[i][Word::STATE]; }
     static bool isLiving(int32_t i) { return stateOf(i) >= State::WALKING && stateOf(i) <= State::FLEEING; }
     static TNLibPlayer* animalPlayer(int32_t i);
+    // Loops the animation, from its start unless it already loops.
+    static void loopAnim(TNLibPlayer* p, int32_t anim);
 
     // ---- the screen (HuntScreen.cpp) ----------------------------------------------------
 

@@ -46,15 +46,8 @@ int32_t step(int32_t i) {
     return S.s_huntSpeedPercent[c] * Hunt::word(i, Wd::SPEED) / 100;
 }
 
-void loop(TNLibPlayer* p, int32_t anim) {
-    if (p != nullptr && (p->anim != anim || p->loops >= 0)) {
-        p->ended = true;
-        p->setAnim(anim, -1);
-    }
-}
-
 // The animation of a pair by the heading: a while the target lies below.
-void loopPair(int32_t i, int32_t a) { loop(Hunt::animalPlayer(i), S.s_huntAnimalHeading[i] > 0 ? a : a + 1); }
+void loopPair(int32_t i, int32_t a) { Hunt::loopAnim(Hunt::animalPlayer(i), S.s_huntAnimalHeading[i] > 0 ? a : a + 1); }
 
 void faceHunter(int32_t i) { S.s_huntAnimalFacing[i] = S.s_huntAnimalRect[i].x - S.s_huntHunter.x < 1 ? 1 : -1; }
 
@@ -69,7 +62,7 @@ HuntRect randomFreePoint(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
 void appearing(int32_t i) {
     HuntRect& b = S.s_huntAnimalRect[i];
     if (now() - S.s_huntAnimalTimes[i][Tm::APPEARED] <= kAppearMs) {
-        loop(Hunt::animalPlayer(i), kAppear);
+        Hunt::loopAnim(Hunt::animalPlayer(i), kAppear);
         return;
     }
     if (TNLibPlayer* p = Hunt::animalPlayer(i)) p->flags = 0;
@@ -198,6 +191,13 @@ void collected(int32_t i) {
 }
 
 }  // namespace
+
+void Hunt::loopAnim(TNLibPlayer* p, int32_t anim) {
+    if (p != nullptr && (p->anim != anim || p->loops >= 0)) {
+        p->ended = true;
+        p->setAnim(anim, -1);
+    }
+}
 
 TNLibPlayer* Hunt::animalPlayer(int32_t i) {
     ObjectArray* players = S.s_huntAnimalPlayers;

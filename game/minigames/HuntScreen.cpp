@@ -67,13 +67,6 @@ int64_t now() { return G::now(); }
 
 void post(int32_t slot, int32_t sub) { G::postMessage(MessageCode::SET_SUBSTATE, slot, sub); }
 
-void loop(TNLibPlayer* p, int32_t anim) {
-    if (p != nullptr && (p->anim != anim || p->loops >= 0)) {
-        p->ended = true;
-        p->setAnim(anim, -1);
-    }
-}
-
 void put(TNLibPlayer* p, int32_t x, int32_t y) {
     if (p == nullptr) return;
     p->x = x;
@@ -103,7 +96,7 @@ void end(int32_t result, int32_t characterAnim, int32_t action, bool cheer) {
     M::setWord(GS::MINIGAME_RESULT, result);
     if (TNLibPlayer* c = M::s_minigameCharacter) {
         put(c, W / 2, H / 2);
-        loop(c, characterAnim);
+        Hunt::loopAnim(c, characterAnim);
     }
     S.s_huntAction = action;
     M::s_minigameEndDelay = Hunt::END_DELAY;
@@ -114,7 +107,7 @@ void end(int32_t result, int32_t characterAnim, int32_t action, bool cheer) {
 
 void walkAnimation(const HuntRect& target) {
     TNLibPlayer* p = S.s_huntHunterPlayer;
-    loop(p, S.s_huntHunter.y < target.y ? kWalkToward : kWalkAway);
+    Hunt::loopAnim(p, S.s_huntHunter.y < target.y ? kWalkToward : kWalkAway);
     mirror(p, target.x < S.s_huntHunter.x);
 }
 
@@ -126,12 +119,12 @@ void hunterAction() {
         case Act::READY:
             if (p != nullptr && (p->anim < kShootFirst || p->anim == kHurtAnim ||
                                  (p->anim <= kShootFirst + 4 && M::hasEnded(p)))) {
-                loop(p, kPoseOfSector[sector]);
+                Hunt::loopAnim(p, kPoseOfSector[sector]);
                 mirror(p, sector >= 5);
             }
             break;
         case Act::WALK:
-            loop(S.s_huntDestPlayer, kDestination);
+            Hunt::loopAnim(S.s_huntDestPlayer, kDestination);
             if (S.s_huntDestPlayer != nullptr) S.s_huntDestPlayer->update(G::s_frameTime);
             if (Hunt::huntMoveToward(-1, S.s_huntWalkTarget, S.s_huntHunterSpeed, true)) S.s_huntAction = Act::READY;
             else walkAnimation(S.s_huntWalkTarget);
@@ -161,7 +154,7 @@ void hunterAction() {
             break;
         }
         case Act::HURT:
-            loop(p, kHurtAnim);
+            Hunt::loopAnim(p, kHurtAnim);
             if (M::s_minigameLevel == 6) {
                 S.s_huntWalkTarget.w = S.s_huntWalkTarget.h = 1;
                 const bool there = Hunt::huntMoveToward(-1, S.s_huntWalkTarget, kWalkSpeed, false) != 0;
@@ -284,10 +277,6 @@ void spawn() {
     }
 }
 
-// ---- create --------------------------------------------------------------------------------
-
-TNLibPlayer* newPlayer(int32_t slot, int32_t x, int32_t y) { return M::newPlayer(slot, x, y); }
-
 }  // namespace
 
 bool Hunt::inTutorial() { return S.s_huntSubState == SubState::TUTORIAL; }
@@ -299,15 +288,15 @@ void Hunt::huntInit() {
     for (int32_t c = 0; c < 3; ++c) S.s_huntSpeedPercent[c] = levelWord == 6 ? 100 : 75 + 25 * c;
     S.s_huntAnimalPlayers = newObjectArray(ANIMALS);
     for (int32_t i = 0; i < ANIMALS && S.s_huntAnimalPlayers != nullptr; ++i)
-        S.s_huntAnimalPlayers->data()[i] = newPlayer(ANIMAL_SLOT, 1, 1);
-    S.s_huntHunterPlayer = newPlayer(HUNTER_SLOT, 1, 1);
-    S.s_huntCrosshairPlayer = newPlayer(FIELD_SLOT, 1, 1);
-    S.s_huntEffectPlayer = newPlayer(FIELD_SLOT, 1, 1);
-    S.s_huntDestPlayer = newPlayer(FIELD_SLOT, 1, 1);
-    M::s_minigameOverlay = newPlayer(G::SPRITE_UI, 0, 0);
+        S.s_huntAnimalPlayers->data()[i] = M::newPlayer(ANIMAL_SLOT, 1, 1);
+    S.s_huntHunterPlayer = M::newPlayer(HUNTER_SLOT, 1, 1);
+    S.s_huntCrosshairPlayer = M::newPlayer(FIELD_SLOT, 1, 1);
+    S.s_huntEffectPlayer = M::newPlayer(FIELD_SLOT, 1, 1);
+    S.s_huntDestPlayer = M::newPlayer(FIELD_SLOT, 1, 1);
+    M::s_minigameOverlay = M::newPlayer(G::SPRITE_UI, 0, 0);
     M::newCharacter();
     put(M::s_minigameCharacter, W / 2, H / 2);
-    M::s_resultPlayer = newPlayer(FIELD_SLOT, 0, 0);
+    M::s_resultPlayer = M::newPlayer(FIELD_SLOT, 0, 0);
     if (M::s_resultPlayer != nullptr) M::s_resultPlayer->setAnim(22, -1);
     M::applyTimeOfDay();
     S.s_huntSpawnInterval = 75;
@@ -366,7 +355,7 @@ void Hunt::huntInit() {
     S.s_huntDrawList[13][1] = 0;
     S.s_huntDrawListDirty = true;
     put(S.s_huntHunterPlayer, S.s_huntHunter.x, S.s_huntHunter.y);
-    loop(S.s_huntHunterPlayer, 2);
+    Hunt::loopAnim(S.s_huntHunterPlayer, 2);
 }
 
 void Hunt::huntResolveShot() {
@@ -423,7 +412,6 @@ void Hunt::huntResolveShot() {
 void Hunt::huntCheckEnd() {
     const int32_t level = M::s_minigameLevel;
     if (level == 5 && M::tally(T::HURTS) >= kSurvivalHurts) {
-        loop(M::s_minigameCharacter, M::FAILURE_ANIM);
         end(M::FAILED, M::FAILURE_ANIM, Act::LOST, false);
         return;
     }
@@ -530,9 +518,8 @@ void Hunt::huntPaint() {
     auto frameAtFoot = [&](int32_t frame, const HuntRect& r) {
         if (field != nullptr && g != nullptr) field->paintFrame(g, frame, r.x + (r.w >> 1), r.y + r.h, 0, 0, 0);
     };
-    if (Minigame::s_minigameLevel != 6 || S.s_huntPatches[0].w != 0)
-        for (const HuntRect& p : S.s_huntPatches)
-            if (p.w != 0) frameAtFoot(kPatchFrame, p);
+    for (const HuntRect& p : S.s_huntPatches)
+        if (p.w != 0) frameAtFoot(kPatchFrame, p);  // none on level 6
     for (int32_t j = 0; j < COVERS; ++j)
         if (S.s_huntCoverState[j] == TALL_COVER) frameAtFoot(kCoverBaseFrame, S.s_huntCoverRect[j]);
     for (const auto& e : S.s_huntDrawList) {
@@ -573,7 +560,7 @@ void tutorial(int32_t slot) {
         ++step;
     }
     if (M::s_tutorialStep == 1) {
-        loop(M::s_minigameOverlay, kPointerAnim);
+        Hunt::loopAnim(M::s_minigameOverlay, kPointerAnim);
     }
     if (M::s_tutorialTimer > 0) {
         M::s_tutorialTimer -= G::s_frameTime;
