@@ -89,6 +89,20 @@ TEST_F(HuntScreenTest, TheEndOfPlayByLevel) {
     }
 }
 
+TEST_F(HuntScreenTest, TheSurvivalCountNeverShowsBelowNothing) {
+    M::s_minigameMode = M::Mode::HUNTING;
+    M::s_minigameLevel = 5;
+    M::resetMinigameTallies();
+    for (const auto& [hurts, shown] : {std::pair{2, "3"}, std::pair{5, "0"}, std::pair{7, "0"}}) {
+        M::s_minigameTally->data()[Hu::Tally::HURTS] = hurts;
+        painter.calls.clear();
+        M::paintMinigameHud();
+        const std::vector<std::string> drawn = painter.drawn();
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_EQ(drawn[1], std::string("number 1 104 24 8 ") + shown) << hurts << " hurts";
+    }
+}
+
 TEST_F(HuntScreenTest, TheCrosshairTheCooldownAndAWalk) {
     const int32_t slot = play(1);
     ASSERT_GE(slot, 0);
