@@ -1,6 +1,6 @@
 // The collector against a plain reachability walk of the same graph: random
-// graphs of objects with none, two or three reference fields (one behind a
-// gap), object arrays (empty, nested, holding themselves) and int arrays,
+// graphs of objects with none, one, two, three (one behind a gap) or five
+// reference fields, object arrays (empty, nested, holding themselves) and int arrays,
 // cycles and nulls, held by a few roots. A collection destroys exactly the
 // objects the walk cannot reach, keeps every other one intact, and the
 // "why alive" report finds a chain for exactly the reachable ones.
@@ -30,7 +30,33 @@ public:
     Object* third = nullptr;
 };
 
-enum class Kind { Probe, Node, Triple, Array, Ints };
+// One reference field after a primitive one.
+class Single : public Object {
+public:
+    static constexpr uint16_t kClassId = ClassId::test(4);
+    Single() : Object(kClassId) {}
+    ~Single() override { destroyLog().record(this); }
+    TV_REFERENCE_FIELDS(Single, ref)
+    int32_t value = 0;
+    Object* ref = nullptr;
+};
+
+// Five reference fields.
+class Wide : public Object {
+public:
+    static constexpr uint16_t kClassId = ClassId::test(5);
+    Wide() : Object(kClassId) {}
+    ~Wide() override { destroyLog().record(this); }
+    TV_REFERENCE_FIELDS(Wide, r0, r1, r2, r3, r4)
+    Object*& ref(size_t i) { return i == 0 ? r0 : i == 1 ? r1 : i == 2 ? r2 : i == 3 ? r3 : r4; }
+    Object* r0 = nullptr;
+    Object* r1 = nullptr;
+    Object* r2 = nullptr;
+    Object* r3 = nullptr;
+    Object* r4 = nullptr;
+};
+
+enum class Kind { Probe, Single, Node, Triple, Wide, Array, Ints };
 
 // The test's own model of the graph: each object's kind and the indexes of
 // what its slots hold (-1 for null), addresses kept hidden.
@@ -45,8 +71,10 @@ Object* g_rootWord = nullptr;  // the root array, registered with the runtime's 
 
 int slotCount(Kind kind, std::mt19937& rng) {
     switch (kind) {
+        case Kind::Single: return 1;
         case Kind::Node: return 2;
         case Kind::Triple: return 3;
+        case Kind::Wide: return 5;
         case Kind::Array: return int(rng() % 6);  // empty arrays too
         default: return 0;
     }
@@ -56,14 +84,16 @@ int slotCount(Kind kind, std::mt19937& rng) {
 // five, else any object of the graph (itself included).
 __attribute__((noinline)) void buildRandomGraph(Model* m, int objects, int roots, uint32_t seed) {
     std::mt19937 rng(seed);
-    const Kind kinds[] = {Kind::Probe, Kind::Node, Kind::Triple, Kind::Array, Kind::Ints};
+    const Kind kinds[] = {Kind::Probe, Kind::Single, Kind::Node, Kind::Triple, Kind::Wide, Kind::Array, Kind::Ints};
     for (int i = 0; i < objects; ++i) {
-        const Kind kind = kinds[rng() % 5];
+        const Kind kind = kinds[rng() % 7];
         const int n = slotCount(kind, rng);
         Object* o = nullptr;
         switch (kind) {
             case Kind::Probe: o = newObject<Probe>(); break;
+            case Kind::Single: o = newObject<Single>(); break;
             case Kind::Node: o = newObject<Node>(); break;
+            case Kind::Wide: o = newObject<Wide>(); break;
             case Kind::Triple: o = newObject<Triple>(); break;
             case Kind::Array: o = newObjectArray(n); break;
             case Kind::Ints: o = newIntArray(1 + int32_t(rng() % 8)); break;
@@ -79,6 +109,8 @@ __attribute__((noinline)) void buildRandomGraph(Model* m, int objects, int roots
             m->slots[i][s] = target;
             Object* value = target < 0 ? nullptr : reveal(m->hidden[target]);
             switch (m->kinds[i]) {
+                case Kind::Single: static_cast<Single*>(o)->ref = value; break;
+                case Kind::Wide: static_cast<Wide*>(o)->ref(s) = value; break;
                 case Kind::Node: (s == 0 ? static_cast<Node*>(o)->a : static_cast<Node*>(o)->b) = value; break;
                 case Kind::Triple: {
                     auto* t = static_cast<Triple*>(o);
@@ -151,7 +183,7 @@ TEST_F(CollectorDifferentialTest, ACollectionFreesExactlyWhatThePlainWalkCannotR
 
         int dead = 0, deadWithDestructor = 0;
         for (size_t i = 0; i < m.kinds.size(); ++i) {
-            const bool logs = m.kinds[i] == Kind::Probe || m.kinds[i] == Kind::Node || m.kinds[i] == Kind::Triple;
+            const bool logs = m.kinds[i] != Kind::Array && m.kinds[i] != Kind::Ints;
             ASSERT_EQ(isTrackedHidden(om(), m.hidden[i]), bool(alive[i])) << "object " << i;
             if (alive[i]) {
                 ASSERT_NE(classIdHidden(m.hidden[i]), ClassId::kFreed) << "object " << i;
@@ -169,7 +201,9 @@ TEST_F(CollectorDifferentialTest, ACollectionFreesExactlyWhatThePlainWalkCannotR
 
         // The report's marking pass reaches what the collection kept.
         for (size_t i = 0; i < m.kinds.size(); i += 97) {
-            if (alive[i]) EXPECT_TRUE(explainsHidden(om(), m.hidden[i])) << "object " << i;
+            if (alive[i]) {
+                EXPECT_TRUE(explainsHidden(om(), m.hidden[i])) << "object " << i;
+            }
         }
 
         // Everything goes with the roots.
