@@ -2,6 +2,7 @@
 // the display back end, the platform loop and the stop sequence, the volume
 // keys; and the Canvas natives that paint and present a frame.
 #include "platform/shell/Display.h"
+#include "platform/shell/FrameStats.h"
 #include "platform/lcdui/Image.h"
 #include "platform/lcdui/Lcdui.h"
 #include "platform/lcdui/ScreenImage.h"
@@ -176,8 +177,11 @@ void javax_microedition_lcdui_Canvas::repaint(javax_microedition_lcdui_Canvas* c
     if (!IsAppForeground()) return;
     Application* app = impl->getApplication();
     if (app == nullptr) return;
+    const bool timed = frame_stats::enabled();
+    const double start = timed ? frame_stats::threadCpuMs() : 0;
     app->paint();
     if (DisplayBase* display = impl->m_display) display->present();
+    if (timed) frame_stats::record(frame_stats::threadCpuMs() - start);
 }
 
 void javax_microedition_lcdui_Canvas::serviceRepaints(javax_microedition_lcdui_Canvas* canvas) {}
