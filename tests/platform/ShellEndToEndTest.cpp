@@ -1,5 +1,5 @@
-// The shell end to end: the test program run headless with a host script,
-// its log, exit code and screenshots.
+// The shell end to end: the test program run with a host script (headless,
+// or in a window on SDL's dummy driver), its log, exit code and screenshots.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/shell_app/NumberedFrames.h"
 #include "tests/support/Picture.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 #include "wince/wince_window.h"
@@ -86,15 +87,16 @@ protected:
 
     fs::path appFolder() const { return root / "program files" / "tarnvale" / "quillmoor"; }
 
-    // Runs the program headless on this test's root with the script.
+    // Runs the program on this test's root with the script, headless unless
+    // said otherwise.
     RunResult run(const std::string& script, const std::string& options = "", const std::string& env = "",
-            int seconds = 120) {
+            int seconds = 120, bool headless = true) {
         const fs::path scriptPath = dir / "script.txt";
         std::ofstream(scriptPath) << script;
         const fs::path out = dir / "out.txt";
         const std::string command = "cd '" + dir.string() + "' && " + env + " timeout " +
                                     std::to_string(seconds) + " '" SHELL_TEST_APP "' " + options +
-                                    " --headless --root '" + root.string() + "' --script '" +
+                                    (headless ? " --headless" : "") + " --root '" + root.string() + "' --script '" +
                                     scriptPath.string() + "' > '" + out.string() + "' 2>&1";
         RunResult r;
         const int status = std::system(command.c_str());
@@ -121,6 +123,47 @@ TEST_F(ShellEndToEndTest, ScreenshotShowsTheFrameTurnedForThePlayer) {
     EXPECT_EQ(view.at(0, 240), 0xFF0000u);
     EXPECT_EQ(view.at(639, 0), 0x00FF00u);
     EXPECT_EQ(view.at(320, 240), 0x0000FFu);
+}
+
+// Screenshots taken one after the other while the program draws a new
+// picture every frame: each shows one whole frame it finished, none older
+// than the shot's frame count, none older than the shot before. Headless,
+// and in a window on SDL's dummy driver (whose view is made from the same
+// frames on the start-up thread).
+TEST_F(ShellEndToEndTest, ScreenshotsOfAFrameSequenceShowTheFramesDrawn) {
+    constexpr int kFirst = 3, kLast = 40;
+    std::string script;
+    for (int n = kFirst; n <= kLast; ++n) script += "frame " + std::to_string(n) + " screenshot shot" + std::to_string(n) + ".png\n";
+    script += "frame " + std::to_string(kLast + 1) + " close\n";
+    for (bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "window on the dummy driver" : "headless");
+        RunResult r = run(script, "--numbered-frames", windowed ? "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" : "",
+                          120, !windowed);
+        ASSERT_EQ(r.code, 0) << r.log;
+        int previous = 0;
+        for (int n = kFirst; n <= kLast; ++n) {
+            SCOPED_TRACE(n);
+            Picture view;
+            ASSERT_TRUE(readPng(dir / ("shot" + std::to_string(n) + ".png"), view)) << r.log;
+            // The frame by its colour, read where its square is not (the view's corners
+            // are device pixels (479, 0) and (0, 639), never both in one square).
+            const uint32_t corner = view.at(0, 0) != 0xFFFFFFu ? view.at(0, 0) : view.at(639, 479);  // expanded
+            int frame = 0;
+            for (int k = n; k < 4096 && frame == 0; ++k)
+                if (rgb565(numberedFrameColour(k)) == rgb565(corner)) frame = k;
+            ASSERT_NE(frame, 0) << "no frame from " << n << " on has the colour " << std::hex << corner;
+            EXPECT_GE(frame, previous);
+            previous = frame;
+            int32_t sx, sy;
+            numberedFrameSquare(frame, sx, sy);
+            EXPECT_EQ(turnedMismatches(view, [&](int x, int y) {
+                          const bool square = x >= sx && x < sx + 40 && y >= sy && y < sy + 40;
+                          return rgb565(square ? 0xFFFFFFu : numberedFrameColour(frame));
+                      }),
+                      0)
+                << "frame " << frame;
+        }
+    }
 }
 
 TEST_F(ShellEndToEndTest, PortraitScreenshotShowsTheDeviceAsItIs) {

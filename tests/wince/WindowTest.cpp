@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "wince/wince_internal.h"
 #include "wince/wince_window.h"
 
 namespace fs = std::filesystem;
@@ -357,6 +358,37 @@ TEST_F(WindowTest, ViewWidensEveryPixelValueInBothOrientations) {
                 ASSERT_EQ(view[size_t(y) * size_t(width) + size_t(x)], expand565(frame[device]))
                     << (portrait ? "portrait " : "turned ") << x << "," << y;
             }
+    }
+}
+
+// The turn writes each view row in cache-line pieces laid from wherever the
+// view starts: every start within a line, with rows whole lines apart and
+// not, gives every pixel and nothing beside the view.
+TEST_F(WindowTest, TheTurnFillsAViewAtEveryStartWithinACacheLine) {
+    std::vector<uint16_t> frame(480 * 640);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint16_t(i * 40503u);
+    constexpr uint32_t kUntouched = 0xDEADBEEF;
+    for (ptrdiff_t pitch : {640, 641, 656}) {
+        std::vector<uint32_t> storage(size_t(pitch) * 480 + 64, kUntouched);
+        const size_t lineStart = (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64 / 4;
+        for (size_t offset = 0; offset < 16; ++offset) {
+            SCOPED_TRACE(testing::Message() << "pitch " << pitch << " offset " << offset);
+            std::fill(storage.begin(), storage.end(), kUntouched);
+            uint32_t* view = storage.data() + lineStart + offset;
+            wince_window_detail::turnFrame(frame.data(), false, view, pitch);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < pitch; ++x) {
+                    const uint32_t got = view[size_t(y) * size_t(pitch) + size_t(x)];
+                    const uint32_t expected = x < 640 ? expand565(frame[size_t(x) * 480 + size_t(479 - y)]) : kUntouched;
+                    ASSERT_EQ(got, expected) << x << "," << y;
+                }
+            const size_t first = lineStart + offset, end = first + size_t(pitch) * 479 + 640;
+            for (size_t i = 0; i < storage.size(); ++i) {
+                if (i < first || i >= end) {
+                    ASSERT_EQ(storage[i], kUntouched) << i;
+                }
+            }
+        }
     }
 }
 
