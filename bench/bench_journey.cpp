@@ -1,13 +1,15 @@
 // The real game's frames: the game program plays the demo journey headless
 // on the counted clock (--frame-ms 66, --seed 7) through the start-up
 // questions, a new journey, its opening messages, the travel view and a
-// roadside talk into leg 2, with --frame-stats. Its table gives the CPU time
-// of the game thread per frame by top screen.
+// roadside talk into leg 2, then pauses over the travel view (the pause menu
+// dims the screen with the overlay), with --frame-stats. Its table gives the
+// CPU time of the game thread per frame by top screen.
 //
 // The travel frame's median (the game screen on top) is the benchmark's
 // time, beside a memcpy of one 480 x 640 RGB565 frame measured in this
 // process (goal: at most 8 memcpy frames, ratio 0.125). Counters: the travel
-// frames' count, median and p99, and the worst frame of the run with the
+// frames' count, median and p99; the pause menu's median and its ratio to
+// the travel frame's (goal: at most 2); the worst frame of the run with the
 // type of its top screen.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -34,25 +36,31 @@ namespace {
 
 constexpr int kWidth = 480, kHeight = 640;
 constexpr int kTravelScreen = 11;  // the game screen's type
+constexpr int kPauseScreen = 18;   // the pause menu's
 constexpr int kFireKey = 53;
-constexpr int kLastFrame = 1000;
+constexpr int kLeftSoftKey = 112;
+constexpr int kKeysUntil = 940;
+constexpr int kPauseFrame = 950;
+constexpr int kLastFrame = 1040;
 
 // The host script: the two start-up questions answered, a tap on the menu's
 // margin, a new journey at the steady pace, the loading screen and the
-// opening messages passed, the hidden sequence 1 on the top corners, then
-// the action key every 30 frames for the messages and talks on the way. A
+// opening messages passed, the hidden sequence 1 on the top corners, the
+// action key every 30 frames for the messages and talks on the way, then the
+// left soft key over the travel view: the pause menu until the end. A
 // screenshot every 5 frames keeps the game from running ahead of the events.
 std::string journeyScript() {
     std::vector<std::pair<int, std::string>> events;
-    auto key = [&](int frame) {
-        events.push_back({frame, "keydown " + std::to_string(kFireKey)});
-        events.push_back({frame + 2, "keyup " + std::to_string(kFireKey)});
+    auto key = [&](int frame, int vk = kFireKey) {
+        events.push_back({frame, "keydown " + std::to_string(vk)});
+        events.push_back({frame + 2, "keyup " + std::to_string(vk)});
     };
     for (int frame : {301, 341, 421, 461, 501, 541, 581, 691}) key(frame);
     events.push_back({400, "tap 280 600"});
     const int corners[] = {40, 320, 40, 320, 320};
     for (int i = 0; i < 5; ++i) events.push_back({660 + 6 * i, "tap 440 " + std::to_string(corners[i])});
-    for (int frame = 720; frame + 2 < kLastFrame; frame += 30) key(frame);
+    for (int frame = 720; frame + 2 < kKeysUntil; frame += 30) key(frame);
+    key(kPauseFrame, kLeftSoftKey);
     for (int frame = 5; frame < kLastFrame; frame += 5) events.push_back({frame, "screenshot pace.png"});
     events.push_back({kLastFrame, "close"});
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -89,7 +97,7 @@ void BM_JourneyTravelFrame(benchmark::State& state) {
     databuild::DeviceRootBuilder(TV_DEMO_DATA, dir / "demo").build();
     std::ofstream(dir / "script.txt") << journeyScript();
 
-    Row travel;
+    Row travel, pause;
     double worst = 0;
     int worstScreen = 0;
     for (auto _ : state) {
@@ -103,11 +111,13 @@ void BM_JourneyTravelFrame(benchmark::State& state) {
         std::ifstream stats(dir / "stats.txt");
         const std::map<int, Row> rows = readTable(std::string(std::istreambuf_iterator<char>(stats), {}));
         const auto found = rows.find(kTravelScreen);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || found == rows.end()) {
-            state.SkipWithError("the journey did not run to its travel frames");
+        const auto paused = rows.find(kPauseScreen);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || found == rows.end() || paused == rows.end()) {
+            state.SkipWithError("the journey did not run to its travel frames and its pause");
             break;
         }
         travel = found->second;
+        pause = paused->second;
         worst = 0;
         for (const auto& [screen, row] : rows)
             if (row.max > worst) {
@@ -120,9 +130,12 @@ void BM_JourneyTravelFrame(benchmark::State& state) {
     state.counters["travel_frames"] = travel.frames;
     state.counters["travel_median_ms"] = travel.median;
     state.counters["travel_p99_ms"] = travel.p99;
+    state.counters["pause_frames"] = pause.frames;
+    state.counters["pause_median_ms"] = pause.median;
+    state.counters["pause_over_travel"] = travel.median > 0 ? pause.median / travel.median : 0;
     state.counters["worst_ms"] = worst;
     state.counters["worst_screen"] = worstScreen;
-    state.SetLabel("vs BM_MemcpyFrame goal 0.125");
+    state.SetLabel("vs BM_MemcpyFrame goal 0.125 max pause_over_travel 2");
 }
 BENCHMARK(BM_JourneyTravelFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
