@@ -1,7 +1,7 @@
 # Game data entry 0: the menu item lists, each a list of text ids (shorts).
 list [
-  # 0 main menu: continue, new journey, new journey by the lake road, more
-  # games, leaderboards, options, minigames, status, guide, exit
+  # 0 main menu: continue, new journey, new journey by the lake road, about
+  # the game (the promotion), leaderboards, options, minigames, status, guide, exit
   shorts [2059 2060 2061 2062 2064 2065 2066 2067 2068 2069]
   # 1 options: sound, vibration, erase the saved journey
   shorts [2119 2120 2121]
@@ -11,8 +11,9 @@ list [
   shorts [2054 2055]
   # 4 pause menu: resume, sound, status, main menu, quit, leave the minigame
   shorts [2115 2065 2067 2116 2117 2118]
-  # 5 paces of the travel view, fastest first: brisk, steady, easy, rest
-  shorts [9009 9010 9011 9012]
+  # 5 paces of the travel view, fastest first (brisk, steady, easy, rest):
+  # the interface sprite's frames of the travel bar with that pace chosen
+  shorts [360 361 362 363]
   # 6 the bar of the halted party: route map, objectives, diary, status,
   # collection, make camp, forage (the last two only on the road)
   shorts [9013 9014 9015 9016 9017 9018 9019]

@@ -6,6 +6,7 @@
 #include "engine/ASprite.h"
 #include "engine/TNLibPlayer.h"
 #include "game/journey/CinematicFormat.h"
+#include "game/shell/Panels.h"
 #include "log/DebugPrintf.h"
 #include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
@@ -123,16 +124,7 @@ void setWord(int32_t i, int32_t v) {
 // 1 << n, or 0 for a bit number outside an int.
 int32_t bit(int32_t n) { return n >= 0 && n < 32 ? int32_t(1u << n) : 0; }
 
-bool g_slidePanelLogged = false;
 bool g_updateLogged = false;
-
-void slidePanel(int32_t panel, int32_t offset, int32_t ms) {
-    if (Cinematics::s_slidePanelHook != nullptr) Cinematics::s_slidePanelHook(panel, offset, ms);
-    else if (!g_slidePanelLogged) {
-        g_slidePanelLogged = true;
-        DebugPrintf("cGame.slidePanel: no HUD panels; the panels stay where they are");
-    }
-}
 
 void entityUpdate(cObject* e) {
     if (Cinematics::s_entityUpdateHook != nullptr) Cinematics::s_entityUpdateHook(e);
@@ -267,9 +259,9 @@ void Cinematics::startCinematic(int32_t n) {
     cGame::s_cinematic = n;
     for (int32_t t = 0; t < trackCount(); ++t) initCinematicTrack(t);
     s_scriptFlags &= ~bit(ScriptFlag::CINEMATIC_ENDED);
-    slidePanel(2, 0, 400);
-    slidePanel(7, -100, 400);
-    slidePanel(8, 100, 400);
+    Panels::slidePanel(2, 0, Panels::SLIDE_MS);
+    Panels::slidePanel(Panels::CONDITION_PANEL, Panels::CONDITION_HIDDEN, Panels::SLIDE_MS);
+    Panels::slidePanel(Panels::CHANCE_PANEL, Panels::CHANCE_HIDDEN, Panels::SLIDE_MS);
 }
 
 void Cinematics::endCinematic() { cGame::s_cinematic = -1; }

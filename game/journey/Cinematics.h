@@ -89,11 +89,9 @@ public:
     static void execCinematicKey(int32_t t, int32_t mode);
     static int32_t cinematicOperandSize(int32_t code);
 
-    // Operations of other parts of the game, set by them; unset, the call is
-    // skipped and logged once. slidePanel: a HUD panel to an offset over ms.
-    static inline void (*s_slidePanelHook)(int32_t panel, int32_t offset, int32_t ms) = nullptr;
     // The entity update, run with the animation when a palette switch
-    // rebuilds an entity's players.
+    // rebuilds an entity's players; set by the journey's entry. Unset, the
+    // call is skipped and logged once.
     static inline void (*s_entityUpdateHook)(cObject* entity) = nullptr;
 
     static inline ByteArray*& s_cinematicData = Cinematics_statics.s_cinematicData;

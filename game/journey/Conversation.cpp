@@ -64,8 +64,7 @@ constexpr int32_t kChancePanelShift = 50;
 constexpr int32_t kHiddenAnswers[] = {8943, 8830, 8871};
 constexpr int32_t kListSound = 17;
 
-// Panels: offsets and the slide speed (any positive value starts a slide).
-constexpr int32_t kSlide = 1;
+// Panels: the offsets where they park out of view.
 constexpr int32_t kDescriptionOut = -170;
 constexpr int32_t kDialogueOut = 170;
 constexpr int32_t kChanceOut = 100;
@@ -109,7 +108,7 @@ int32_t panelOffset(int32_t panel) {
 
 bool panelMoving(int32_t panel) {
     IntArray* p = Panels::panel(panel);
-    return p != nullptr && p->data()[Panels::MOVING] > 0;
+    return p != nullptr && p->data()[Panels::TIME_LEFT] > 0;
 }
 
 void raiseScreenClosed() { Cinematics::s_scriptFlags |= 1 << ScriptFlag::SCREEN_CLOSED; }
@@ -231,7 +230,7 @@ void createChoice(int32_t slot) {
         showDescription(widget, description(0));
         C::s_chancePanelY = kChancePanelShift;
     }
-    Panels::slidePanel(C::CHANCE_PANEL, 0, kSlide);
+    Panels::slidePanel(C::CHANCE_PANEL, 0, Panels::SLIDE_MS);
     for (int32_t text : kHiddenAnswers) G::setMenuItemEnabled(G::screenWord(slot, Screen::widget2), text, false);
 }
 
@@ -294,10 +293,10 @@ void updateChoice(int32_t slot) {
         if (cinematic(s) != -1) Cinematics::startCinematic(cinematic(s));
         const int32_t widget = G::screenWord(slot, Screen::widget);
         if (description(s) == -1 || widget < 0) {
-            Panels::slidePanel(C::DESCRIPTION_PANEL, kDescriptionOut, kSlide);
+            Panels::slidePanel(C::DESCRIPTION_PANEL, kDescriptionOut, Panels::SHORT_SLIDE_MS);
         } else {
             showDescription(widget, description(s));
-            Panels::slidePanel(C::DESCRIPTION_PANEL, 0, kSlide);
+            Panels::slidePanel(C::DESCRIPTION_PANEL, 0, Panels::SHORT_SLIDE_MS);
         }
     }
     if (G::s_zoneTapped || G::isSoftKeyTapped(1) || G::isKeyReleased(Key::FIRE) || G::isKeyReleased(Key::SOFT_LEFT)) {
@@ -419,8 +418,8 @@ void paint(int32_t slot) {
 }
 
 void deactivate() {
-    Panels::slidePanel(C::DIALOGUE_PANEL, kDialogueOut, kSlide);
-    Panels::slidePanel(C::CHANCE_PANEL, kChanceOut, kSlide);
+    Panels::slidePanel(C::DIALOGUE_PANEL, kDialogueOut, Panels::SLIDE_MS);
+    Panels::slidePanel(C::CHANCE_PANEL, kChanceOut, Panels::SLIDE_MS);
     G::clearKeys();
 }
 
@@ -436,7 +435,7 @@ void destroy(int32_t slot) {
             // No menu, no answer: an older menu's answer must not stand for this one.
             for (int32_t w = 0; w < G::s_lastMenu->m_length; ++w) G::s_lastMenu->data()[w] = -1;
         }
-        Panels::slidePanel(C::CHANCE_PANEL, kChanceOut, kSlide);
+        Panels::slidePanel(C::CHANCE_PANEL, kChanceOut, Panels::SLIDE_MS);
     }
     G::screenWord(slot, Screen::widget) = -1;
     G::screenWord(slot, Screen::widget2) = -1;

@@ -34,7 +34,6 @@ using Screen = cGame::Screen;
 using Key = cGame::GameKey;
 using MessageCode = cGame::MessageCode;
 
-constexpr int32_t kZoneKind = 2;
 constexpr int32_t kPlainMask = 0xFFFF;
 constexpr int32_t kCentred = 3;
 constexpr int32_t kMenuWidth = 440;
@@ -46,9 +45,6 @@ constexpr int32_t kHudPiecesOnDestroy = 18;  // players 0 to 17 go with the scre
 constexpr int32_t kLastStatusWord = 8;
 constexpr int32_t kFirstStatusWord = 2;
 constexpr int32_t kLegDistanceRow = GS::LEG_DISTANCE - kFirstStatusWord;
-constexpr int32_t kSceneZoneX = 276;
-constexpr int32_t kSceneZoneY = 176;
-constexpr int32_t kCentreZoneY = 344;
 constexpr int32_t kHintRise = 37;
 constexpr int32_t kBlinkBit = 512;
 constexpr int32_t kHintFont = 0;
@@ -93,7 +89,7 @@ TNLibPlayer* hud(int32_t i) {
     return a != nullptr && i >= 0 && i < a->m_length ? static_cast<TNLibPlayer*>(a->data()[i]) : nullptr;
 }
 
-void slide(int32_t panel, int32_t target) { Panels::slidePanel(panel, target, GSc::PANEL_SLIDE_MS); }
+void slide(int32_t panel, int32_t target) { Panels::slidePanel(panel, target, Panels::SLIDE_MS); }
 void placePanel(int32_t panel, int32_t offset) {
     if (IntArray* p = Panels::panel(panel)) p->data()[Panels::OFFSET] = offset;
 }
@@ -277,7 +273,10 @@ void create(int32_t slot) {
         G::saveAllSections();
         G::writeSave();
     }
+    // A minigame the scripts open from here returns to the journey.
+    G::s_minigameFromMenu = false;
     G::playPhaseMusic();
+    GSc::s_overlayFadeTime = GSc::OPEN_FROM_BLACK_MS;
     G::postMessage(MessageCode::SET_SUBSTATE, slot, GSc::TRAVEL);
 }
 
@@ -373,43 +372,6 @@ void resume(int32_t slot) {
     setSubState(slot, GSc::TRAVEL);
 }
 
-// The zones of the sub-state, added whenever the lists are to be rebuilt:
-// travelling, the four pace buttons (travel view) and the scene's action
-// button; halted, the bar's arrows and its centre button.
-void addZones(int32_t msg, int32_t sub) {
-    if (!G::isInputFor(msg)) return;
-    if (sub == GSc::HALTED) {
-        if (!G::s_zonesDirtyB) return;
-        const int32_t y = UIINGAME::s_barButtonY - GSc::BUTTON_SIZE / 2;
-        int32_t n = 0;
-        n = G::addTouchZone(G::s_touchZonesB, n, kZoneKind, UIINGAME::s_leftArrowX - GSc::BUTTON_SIZE / 2, y,
-                            GSc::BUTTON_SIZE, GSc::BUTTON_SIZE, GSc::ZONE_LEFT);
-        n = G::addTouchZone(G::s_touchZonesB, n, kZoneKind, UIINGAME::s_rightArrowX - GSc::BUTTON_SIZE / 2, y,
-                            GSc::BUTTON_SIZE, GSc::BUTTON_SIZE, GSc::ZONE_RIGHT);
-        n = G::addTouchZone(G::s_touchZonesB, n, kZoneKind, G::s_screenWidth / 2 - GSc::BUTTON_SIZE / 2,
-                            kCentreZoneY, GSc::BUTTON_SIZE, GSc::BUTTON_SIZE, GSc::ZONE_CENTRE);
-        G::s_zoneCountB = n;
-        G::s_zonesDirtyB = false;
-        return;
-    }
-    if (sub != GSc::TRAVEL) return;
-    if (G::s_zonesDirtyA && scene() == GSc::SCENE_TRAVEL) {
-        const int32_t xs[] = {UIINGAME::s_barButton1X, UIINGAME::s_barButton2X, UIINGAME::s_barButton3X,
-                              UIINGAME::s_barButton4X};
-        int32_t n = 0;
-        for (int32_t x : xs)
-            n = G::addTouchZone(G::s_touchZonesA, n, kZoneKind, x, UIINGAME::s_barButtonY - GSc::BUTTON_SIZE / 2,
-                                GSc::BUTTON_SIZE, GSc::BUTTON_SIZE, -1);
-        G::s_zoneCountA = n;
-        G::s_zonesDirtyA = false;
-    }
-    if (G::s_zonesDirtyB) {
-        G::s_zoneCountB = G::addTouchZone(G::s_touchZonesB, 0, kZoneKind, kSceneZoneX, kSceneZoneY, GSc::BUTTON_SIZE,
-                                          GSc::BUTTON_SIZE, GSc::ZONE_CENTRE);
-        G::s_zonesDirtyB = false;
-    }
-}
-
 // Sub-state 0. False when the pause menu was pushed (the update ends).
 bool updateTravel(int32_t msg, int32_t slot) {
     if (G::isKeyReleased(Key::FIRE) || G::s_zoneId == GSc::ZONE_CENTRE ||
@@ -429,18 +391,16 @@ bool updateTravel(int32_t msg, int32_t slot) {
     if (G::getReleasedKey() != Key::NONE) raise(ScriptFlag::KEY_RELEASED);
 
     if (G::screenWord(slot, Screen::subState) != GSc::TRAVEL) return true;  // the skip began
-    if (scriptsRun() && word(GS::MAIN_MODE) != GSc::MODE_BAR) {
-        addZones(msg, GSc::TRAVEL);
-        return true;
-    }
+    if (scriptsRun() && word(GS::MAIN_MODE) != GSc::MODE_BAR) return true;
     if (pauseRequested()) {
         pushPauseMenu();
         return false;
     }
     if (rightRequested() && G::s_softKeyRight == G::SOFT_KEY_ICON && G::s_softKeyRightIcon != nullptr &&
-        G::s_softKeyRightIcon->anim == GSc::HALT_ICON)
+        G::s_softKeyRightIcon->anim == GSc::HALT_ICON) {
         halt(slot);
-    addZones(msg, G::screenWord(slot, Screen::subState));
+        if (G::s_zonesDirtyB && G::isInputFor(msg)) GSc::addHudMenuZones();
+    }
     return true;
 }
 
@@ -456,9 +416,14 @@ bool updateHalted(int32_t msg, int32_t slot) {
         pushPauseMenu();
         return false;
     }
-    if (rightRequested()) resume(slot);
+    if (rightRequested()) {
+        resume(slot);
+        if (G::s_zonesDirtyA && G::isInputFor(msg) && scene() == GSc::SCENE_TRAVEL) {
+            GSc::addPaceZones();
+            if (G::s_zonesDirtyB) GSc::addSceneActionZone();
+        }
+    }
     showSoftKeys(slot);
-    addZones(msg, G::screenWord(slot, Screen::subState));
     return true;
 }
 
@@ -526,10 +491,7 @@ void update(int32_t msg, int32_t slot) {
         cObject::animate(e);
     }
     Sky::updateWeather();
-    for (int32_t w = kFirstStatusWord; w <= kLastStatusWord; ++w) {
-        if (GSc::s_updateHudStatusHook != nullptr) GSc::s_updateHudStatusHook(w, 1);
-        else GSc::logMissing(1, "updateHudStatus");
-    }
+    for (int32_t w = kFirstStatusWord; w <= kLastStatusWord; ++w) Panels::updateHudStatus(w, 1);
     for (int32_t p = 0; p < Panels::PANEL_COUNT; ++p) Panels::updatePanels(p);
     G::s_musicCheckTime += G::s_frameTime;
     if (G::s_musicCheckTime > GSc::MUSIC_CHECK_MS) {
@@ -590,7 +552,7 @@ void paint(int32_t msg, int32_t slot) {
     if ((s >= 0 && s <= GSc::SCENE_PLAIN) || s == GSc::SCENE_CAMP) Sky::paintWeather();
     for (cObject* e = cObject::firstInDisplayList(); e != nullptr; e = e->next) cObject::paint(e, 0);
     paintLabels();
-    TravelPaint::paintGameScreen(msg);
+    GSc::paintGameScreen(msg);
 
     if (G::isInputFor(msg)) {
         for (int32_t i : {GSc::FREE_PLAYER_1, GSc::FREE_PLAYER_2}) {

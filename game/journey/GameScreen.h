@@ -1,9 +1,10 @@
 // The main game screen (ScreenType::GAME): the travel view and the location
 // scenes. It builds the HUD players and the two bottom-bar menus per scene,
 // drives the travel step, the script machine, the cinematic player and the
-// entities, and paints the sky, the entities and their labels before the
-// rest of the picture (TravelPaint::paintGameScreen). Its in-game menu (the
-// pace menu and the seven-item bar) is in InGameMenu.cpp. Game thread only.
+// entities, the HUD panels and status display, and paints the sky, the
+// entities and their labels before the HUD (GameScreenPaint.cpp). Its
+// in-game menu (the pace menu and the seven-item bar) is in InGameMenu.cpp.
+// Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ struct GameScreenStatics {
     TNLibPlayer* s_centreButtonPlayer;    // the bar's centre button, two looks
     TNLibPlayer* s_centreButtonPlayer2;
     uint32_t s_missingLogged;             // bit per hook: its absence was logged
+    int32_t s_overlayFadeTime;            // ms of the black bars that open the screen (the HUD paint)
 };
 extern GameScreenStatics GameScreen_statics;
 
@@ -39,6 +41,8 @@ public:
     static constexpr int32_t SCENE_CAMP = 17;
     static constexpr int32_t SCENE_TALK = 20;
     static constexpr int32_t SCENE_END = 21;
+    static constexpr int32_t LAST_BAR_SCENE = 10;      // 1 to 10 show the two-button bar
+    static constexpr int32_t FIRST_BUTTON_SCENE = 15;  // 15 and 16 show it in every sub-state
 
     // HUD players.
     static constexpr int32_t HUD_PLAYERS = 41;
@@ -70,9 +74,13 @@ public:
     static constexpr int32_t ZONE_RIGHT = 4;
     static constexpr int32_t ZONE_CENTRE = 5;
     static constexpr int32_t BUTTON_SIZE = 88;
+    static constexpr int32_t SCENE_ZONE_X = 276;  // the travel view's action zone
+    static constexpr int32_t SCENE_ZONE_Y = 176;
+    static constexpr int32_t CENTRE_ZONE_Y = 344;  // the HUD menu's centre button
+    static constexpr int32_t PARCHMENT_SLOT = 39;  // the parchment of the screens over this one
 
     static constexpr int32_t FLASH_MS = 300;
-    static constexpr int32_t PANEL_SLIDE_MS = 400;
+    static constexpr int32_t OPEN_FROM_BLACK_MS = -1000;  // s_overlayFadeTime on CREATE
     static constexpr int32_t MUSIC_CHECK_MS = 3000;
     static constexpr int32_t SKY_ROWS = 240;
     static constexpr int32_t SKIP_HINT = 200;     // string-pool entry
@@ -82,6 +90,28 @@ public:
 
     // The handler: CREATE, ACTIVATE, UPDATE, PAINT, DEACTIVATE, DESTROY.
     static void handleGameScreen(int32_t msg);
+
+    // ---- HUD paint (GameScreenPaint.cpp) ---------------------------------------
+    //
+    // The picture after the sky, the entities and the labels: the lower
+    // conversation frame and a sliding parchment (on top only), the scene's
+    // bar (the travel strip and pace bar, or the two-button bar), the HUD
+    // menu while panel 6 is in, the status panel, the action hint, the soft
+    // keys and the black bars; the zones of the scene once after a change.
+    // Sets TravelPaint::s_sceneRaised.
+    static void paintGameScreen(int32_t msg);
+    // One frame of a black-bar timer (Cinematics::s_letterboxTime or
+    // s_overlayFadeTime): a positive time grows to 500 ms and holds, a
+    // negative one shrinks to 0; answers the height of each bar (120 at
+    // 500 ms), 0 for none.
+    static int32_t advanceBlackBars(int32_t& time, int32_t frameTime);
+    // Zones of the bars, written from the start of their list (the flags
+    // stay as they are): the four pace buttons of the travel view (list A,
+    // id -1), the travel view's action zone (list B, FIRE), and the HUD
+    // menu's arrows and centre button (list B, LEFT, RIGHT, FIRE).
+    static void addPaceZones();
+    static void addSceneActionZone();
+    static void addHudMenuZones();
 
     // ---- in-game menu (InGameMenu.cpp) ----------------------------------------
     //
@@ -112,8 +142,6 @@ public:
     // Each is set by registerJourney once its part exists; unset, the call
     // is skipped and its absence logged once.
     //
-    // Plays out the HUD's change display of a status word (2 to 8).
-    static inline void (*s_updateHudStatusHook)(int32_t word, int32_t force) = nullptr;
     // Sets the journal's page and map mode (-1: unchanged) before the
     // journal screen is pushed.
     static inline void (*s_setJournalPageHook)(int32_t page, int32_t mapMode) = nullptr;
@@ -121,6 +149,7 @@ public:
     static inline int32_t& s_resumeSubState = GameScreen_statics.s_resumeSubState;
     static inline TNLibPlayer*& s_centreButtonPlayer = GameScreen_statics.s_centreButtonPlayer;
     static inline TNLibPlayer*& s_centreButtonPlayer2 = GameScreen_statics.s_centreButtonPlayer2;
+    static inline int32_t& s_overlayFadeTime = GameScreen_statics.s_overlayFadeTime;
 
     // Logs the first call of a missing hook (bit: the hook's number).
     static void logMissing(int32_t bit, const char* what);

@@ -16,7 +16,6 @@ constexpr int32_t kFifty = 12800;              // 50.0
 constexpr int32_t kTwentyFive = 6400;          // 25.0
 constexpr int32_t kChancePanel = 8;
 constexpr int32_t kConditionPanel = 7;
-constexpr int32_t kPanelSpeed = 400;
 constexpr int32_t kObjectiveSound = 27;
 constexpr int32_t kEffectsChannel = 1;
 
@@ -80,13 +79,13 @@ void Items::applyItemEffect(int32_t item) {
         case 6:
         case 9:
             ++word(GS::CHANCE_BONUS);
-            Panels::slidePanel(kChancePanel, 0, kPanelSpeed);
+            Panels::slidePanel(kChancePanel, 0, Panels::SLIDE_MS);
             break;
         case 5:
         case 8:
             raiseCapLevel(GS::CONDITION_CAP_LEVEL);
             word(GS::CONDITION) = (word(GS::CONDITION_CAP_LEVEL) + 6) * kTwentyFive;
-            Panels::slidePanel(kConditionPanel, 0, kPanelSpeed);
+            Panels::slidePanel(kConditionPanel, 0, Panels::SLIDE_MS);
             break;
         case 7: ++word(GS::SPEED_BONUS); [[fallthrough]];
         case 10: fillReserve(); break;

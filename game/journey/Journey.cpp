@@ -6,7 +6,6 @@
 #include "game/journey/Conversation.h"
 #include "game/journey/GameScreen.h"
 #include "game/journey/Items.h"
-#include "game/shell/Panels.h"
 #include "game/journey/RandomEvents.h"
 #include "game/journey/SceneActors.h"
 #include "game/journey/ScriptMachine.h"
@@ -50,7 +49,6 @@ void registerJourney() {
     cObject::s_raiseScriptFlagHook = &raiseScriptFlag;
     Cinematics::s_entityUpdateHook = &cObject::update;
     cObject::s_legAllowsEventHook = &RandomEvents::legAllowsEvent;
-    Cinematics::s_slidePanelHook = &Panels::slidePanel;
     cGame::setScreenHandler(cGame::ScreenType::CINEMATIC_SHOW, &CinematicShow::handleCinematicShow);
     cGame::s_startCinematicHook = &Cinematics::startCinematic;
     cGame::s_addSceneEntryHook = &SceneActors::addSceneEntry;

@@ -19,7 +19,6 @@ namespace {
 using SM = ScriptMachine;
 using namespace script_format;
 
-constexpr int32_t kPanelSpeed = 400;
 constexpr int32_t kHidden = 170;          // a slid-out panel's offset
 constexpr int32_t kReturnObjective = 37;  // state 3: the game screen goes back to travel
 constexpr int32_t kTravelSubState = 0;
@@ -27,7 +26,7 @@ constexpr int32_t kScriptSubState = 3;
 
 bool filled(const Array* a) { return a != nullptr && a->m_data != nullptr; }
 
-void slidePanel(int32_t panel, int32_t target) { Panels::slidePanel(panel, target, kPanelSpeed); }
+void slidePanel(int32_t panel, int32_t target) { Panels::slidePanel(panel, target, Panels::SLIDE_MS); }
 
 // Ends context i of a frame for a fault of its data.
 void endForFault(int32_t i, int32_t msg, const int32_t* c, int32_t op, const char* why) {

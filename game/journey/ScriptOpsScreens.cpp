@@ -46,7 +46,7 @@ bool setWord(int32_t w, int32_t v) {
     return true;
 }
 
-void slide(int32_t panel, int32_t target) { Panels::slidePanel(panel, target, ScriptOps::PANEL_SPEED); }
+void slide(int32_t panel, int32_t target, int32_t ms = Panels::SLIDE_MS) { Panels::slidePanel(panel, target, ms); }
 
 // An open that did not happen: logged once per screen type, and the flags a
 // script waits on after that screen raised so the journey goes on.
@@ -227,7 +227,7 @@ Step ScriptOps::openConversation(int32_t*) {
                          conversation->data()[1] == Conversation::Mode::CHOICE && first != nullptr &&
                          first[Conversation::CHOICE_DESCRIPTION] != -1;
     slide(0, answers ? -HIDDEN : 0);
-    slide(Conversation::DESCRIPTION_PANEL, answers ? 0 : -HIDDEN);
+    slide(Conversation::DESCRIPTION_PANEL, answers ? 0 : -HIDDEN, Panels::SHORT_SLIDE_MS);
     slide(1, HIDDEN);
     slide(Conversation::DIALOGUE_PANEL, 0);
     clearFlags(flagBit(ScriptFlag::SCREEN_CLOSED));

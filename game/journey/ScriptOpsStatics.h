@@ -40,7 +40,6 @@ public:
     static constexpr int32_t FREE_PLAYER_A = 39;
     static constexpr int32_t FREE_PLAYER_B = 40;
     static constexpr int32_t CONTINUED_TEXT = 9340;
-    static constexpr int32_t PANEL_SPEED = 400;
     static constexpr int32_t HIDDEN = 170;       // a slid-out panel's offset
 
     // ---- party, route and journal (ScriptOpsParty.cpp) ---------------------------

@@ -32,7 +32,6 @@ constexpr int32_t kLastIconPlayer = 8;
 constexpr int32_t kFirstScriptPlayer = 9;
 constexpr int32_t kChancePlayer = 14;
 constexpr int32_t kConditionPlayer = 15;
-constexpr int32_t kEndScene = 21;
 constexpr int32_t kMaxCapLevel = 2;  // the gauges have three sizes
 
 // Snapshot rows (word r + 2).
@@ -172,18 +171,6 @@ TravelPaint::ConditionLook TravelPaint::conditionLook() {
     if (p >= 67) return {TEXT_CONDITION_GOOD, CONDITION_GOOD_FRAME};
     if (p >= 34) return {TEXT_CONDITION_FAIR, CONDITION_FAIR_FRAME};
     return {TEXT_CONDITION_POOR, CONDITION_POOR_FRAME};
-}
-
-void TravelPaint::paintGameScreen(int32_t message) {
-    const int32_t scene = word(GS::SCENE);
-    const int32_t sceneOffset = panelOffset(SCENE_PANEL, 0);
-    if (scene == 0 && sceneOffset != SCENE_HIDDEN) {
-        s_sceneRaised = 0;
-        paintTravelScene(STRIP_Y - sceneOffset, message);
-    } else {
-        s_sceneRaised = 1;
-    }
-    if (scene != kEndScene) paintTravelStatus(message, panelOffset(STATUS_PANEL, 0));
 }
 
 void TravelPaint::paintTravelScene(int32_t y, int32_t message) {

@@ -9,7 +9,7 @@
 
 struct TravelPaintStatics {
     int32_t s_statusOffsetY;  // -50 while the scene is raised, else 0; set by each status paint
-    int32_t s_sceneRaised;    // 1 while no travel strip is drawn (set by the game-screen paint)
+    int32_t s_sceneRaised;    // 1 while no travel strip is drawn (set by GameScreen::paintGameScreen)
     int32_t s_chancePanelY;   // y of the chance row (the conversation screen moves it)
 };
 extern TravelPaintStatics TravelPaint_statics;
@@ -54,10 +54,6 @@ public:
     static constexpr int32_t RAISED_LIFT = -50;
     static constexpr int32_t MAX_CHANCE_LEVEL = 6;
 
-    // The rest of the game screen after the sky, the entities and the
-    // labels: for now the travel strip (scene 0, scene panel not parked)
-    // and the status panel (every scene but 21).
-    static void paintGameScreen(int32_t message);
     // y: centre and baseline of the strip. message: the paint message.
     static void paintTravelScene(int32_t y, int32_t message);
     // y: offset of the status panel (0 in view).

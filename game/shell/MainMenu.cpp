@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/shell/Pomarq.h"
+#include "game/shell/TvaleQLMR.h"
 #include "game/shell/UILayout.h"
 #include "game/shell/cGame.h"
 #include "log/DebugPrintf.h"
@@ -137,6 +138,7 @@ void create(int32_t slot) {
     if (G::s_resetScriptContextsHook != nullptr) G::s_resetScriptContextsHook();
     const int32_t menu = G::allocMenuWidget();
     word(slot, Screen::widget) = menu;
+    Pomarq::initialize(TvaleQLMR_statics.s_instance, G::s_canvas, G::s_screenWidth, G::s_screenHeight, nullptr);
     if (menu < 0) {
         DebugPrintf("cGame.handleMainMenuScreen: no free menu; the main menu shows no items");
     } else {

@@ -1,19 +1,15 @@
-// The promotion module's "new" badge beside the menus' promotion item.
+// The promotion module's calls from the shell, answered by the module's
+// hooks when the program has one.
 #include "game/shell/Pomarq.h"
-
-#include "engine/GameEngine.h"
-#include "platform/lcdui/Graphics.h"
-
-namespace {
-constexpr int64_t kBlinkMs = 800;  // shown, then hidden, this long each
-}  // namespace
 
 int32_t Pomarq::drawNewBadge(javax_microedition_lcdui_Graphics* g, javax_microedition_lcdui_Image* badge,
                              int32_t x, int32_t y, int32_t anchor) {
-    if (!s_isAvailable || s_wasVisited) return 0;
-    const bool shown = (cGameEngine::s_frameClock / kBlinkMs) % 2 == 0;
-    if (shown && g != nullptr && badge != nullptr) g->drawImage(badge, x, y, anchor);
-    return 1;
+    return s_drawNewBadgeHook != nullptr && s_drawNewBadgeHook(g, badge, x, y, anchor) ? 1 : 0;
+}
+
+void Pomarq::initialize(javax_microedition_midlet_MIDlet* midlet, javax_microedition_lcdui_Displayable* display,
+                        int32_t width, int32_t height, Object* owner) {
+    if (s_initializeHook != nullptr) s_initializeHook(midlet, display, width, height, owner);
 }
 
 int32_t Pomarq::countNewEntries() { return s_countNewEntriesHook != nullptr ? s_countNewEntriesHook() : 0; }

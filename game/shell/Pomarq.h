@@ -1,13 +1,18 @@
-// The promotion module's share that the canvas needs: the pointer fields its
-// pointer handlers write under the input lock, the hit test and the "new"
-// badge of the menus. The online and promotion library sets the hit test and
-// gives the fields their use.
+// The promotion module's share that the shell needs: the pointer fields the
+// canvas's pointer handlers write under the input lock, availability and the
+// visited flag, and the calls the main menu, the menu list and the pen make.
+// The module itself lives in game/online and sets the hooks
+// (registerPromotion); without it there is no promotion: the calls answer
+// 0 and draw nothing.
 #pragma once
 
 #include <cstdint>
 
+class Object;
+class javax_microedition_lcdui_Displayable;
 class javax_microedition_lcdui_Graphics;
 class javax_microedition_lcdui_Image;
+class javax_microedition_midlet_MIDlet;
 
 struct PomarqStatics {
     int32_t s_action;          // pending action
@@ -31,11 +36,20 @@ public:
     // Entries marked new; 0 while the promotion module has set no count.
     static int32_t countNewEntries();
     static inline int32_t (*s_countNewEntriesHook)() = nullptr;
-    // While the promotion module is available and was not visited: draws the
-    // badge in the visible half of each 1600 ms of the frame clock (800 ms
-    // shown, 800 ms hidden) and answers 1; else draws nothing and answers 0.
+    // While the promotion is available and was not visited: draws the badge
+    // blinking (about 800 ms shown, 800 ms hidden) and answers 1; else draws
+    // nothing and answers 0.
     static int32_t drawNewBadge(javax_microedition_lcdui_Graphics* g, javax_microedition_lcdui_Image* badge,
                                 int32_t x, int32_t y, int32_t anchor);
+    static inline bool (*s_drawNewBadgeHook)(javax_microedition_lcdui_Graphics* g, javax_microedition_lcdui_Image* badge,
+                                             int32_t x, int32_t y, int32_t anchor) = nullptr;
+    // Sets the module up for drawing at that size; the first call with a
+    // display also loads the promotion's items and links.
+    static void initialize(javax_microedition_midlet_MIDlet* midlet, javax_microedition_lcdui_Displayable* display,
+                           int32_t width, int32_t height, Object* owner);
+    static inline void (*s_initializeHook)(javax_microedition_midlet_MIDlet* midlet,
+                                           javax_microedition_lcdui_Displayable* display, int32_t width,
+                                           int32_t height, Object* owner) = nullptr;
 
     static inline int32_t& s_action = Pomarq_statics.s_action;
     static inline bool& s_pointerAction = Pomarq_statics.s_pointerAction;

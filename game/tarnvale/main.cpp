@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/journey/Journey.h"
+#include "game/online/PromotionScreen.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
 #include "platform/shell/FrameStats.h"
@@ -68,6 +69,7 @@ std::string screenTypeName(int32_t type) {
 
 int main(int argc, char** argv) {
     registerJourney();
+    registerPromotion();
     cGame::s_clockHook = gameClock;
     frame_stats::setKinds(topScreenType, screenTypeName);
     return runHostProgram(argc, argv, makeMidlet);

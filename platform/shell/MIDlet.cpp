@@ -67,6 +67,12 @@ String* MIDlet::getAppProperty(String* name) {
 }
 
 bool MIDlet::platformRequest(String* url) {
-    if (!openLinkAfterQuestion(unitsOf(url), linkQuestionText())) HideSIP();
+    platformRequestAnswered(url);
     return false;
+}
+
+bool MIDlet::platformRequestAnswered(String* url) {
+    const bool agreed = openLinkAfterQuestion(unitsOf(url), linkQuestionText());
+    if (!agreed) HideSIP();
+    return agreed;
 }

@@ -33,6 +33,9 @@ public:
     // window comes back to the front and the input panel is hidden. Always
     // false. Blocks the calling thread while the question is open.
     bool platformRequest(String* url);
+    // The same request, answering whether the user agreed (the browser was
+    // then asked to start).
+    bool platformRequestAnswered(String* url);
 
     // The text of "app.jad", or null when the resource is missing or cannot
     // be read whole (logged). The resource stream is left to the collector.

@@ -1,14 +1,21 @@
 // The game program with a first screen that starts a new journey: the real
 // MIDlet and canvas run their frames; the first screen loads the fonts, the
 // texts and what the loading screen loads for the main game screen, sets up
-// a new journey on the travel view and opens ScreenType::GAME, which then
-// runs as in the game for its first updates, each moving the clock a fixed
-// 66 ms; then the picture holds (no more updates, and nothing to repaint),
-// so that a screenshot after that shows the same picture whenever the host
-// takes it.
+// a new journey and opens ScreenType::GAME, which then runs as in the game
+// for its first updates, each moving the clock a fixed 66 ms; then the
+// picture holds (no more updates, and nothing to repaint), so that a
+// screenshot after that shows the same picture whenever the host takes it.
+// TV_GAMESCREEN_CASE chooses the journey: unset, a new one at its start on
+// the travel view; "travel", one under way on the first leg; "place", the
+// same at the inn yard (scene 1); "halted", under way and halted by the
+// right soft key in the second update; "letterbox", under way with a
+// cinematic's black bars coming in.
 // Takes the host options (--root, --headless, --script ...).
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 
+#include "game/journey/Cinematics.h"
 #include "game/journey/GameScreen.h"
 #include "game/journey/Journey.h"
 #include "game/shell/TvaleQLMR.h"
@@ -29,7 +36,9 @@ constexpr int32_t kTravelScene = 0;
 constexpr int32_t kFrameMs = 66;
 constexpr int64_t kSeed = 5;
 
-constexpr int32_t kShownUpdates = 8;
+constexpr int32_t kPlaceScene = 1;
+constexpr int32_t kShownUpdates = 24;  // the opening fade (1000 ms) is over
+constexpr int32_t kHaltUpdate = 1;
 
 int64_t g_clock = 1000000;
 int32_t g_updates = 0;
@@ -42,6 +51,23 @@ bool failed(int32_t result, const char* what) {
     return true;
 }
 
+bool isCase(const char* name) {
+    const char* c = std::getenv("TV_GAMESCREEN_CASE");
+    return c != nullptr && std::strcmp(c, name) == 0;
+}
+
+// Half way along the first leg, some days out, walking at a steady pace.
+void underWay() {
+    int32_t* w = G::s_gameState->data();
+    w[GS::LEG_DISTANCE] = 30 << 8;
+    w[GS::DAYS_ELAPSED] = 3;
+    w[GS::PACE] = 2;
+    w[GS::MONEY] = 86;
+    w[GS::STOCK] = w[GS::STOCK_SHOWN] = 90 << 8;
+    w[GS::TRAVEL_RESERVE] = 120 << 8;
+    G::s_nextLegEntry = 3;  // the start, the milestone and the peat stack are behind
+}
+
 // What the splash and the main menu load (fonts, texts, the front end's
 // tables), a new journey, then the game screen's loading steps.
 void startJourney() {
@@ -51,10 +77,12 @@ void startJourney() {
         if (failed(G::loadFrontEndStep(), "front-end")) return;
     G::s_random->setSeed(kSeed);
     G::initNewGameState();
+    if (isCase("travel") || isCase("halted") || isCase("place") || isCase("letterbox")) underWay();
     G::snapshotStatus();
-    G::s_gameState->data()[GS::SCENE] = kTravelScene;
+    const int32_t scene = isCase("place") ? kPlaceScene : kTravelScene;
+    G::s_gameState->data()[GS::SCENE] = scene;
     for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_GAME; ++G::s_loadStep)
-        if (failed(G::loadGameStep(kTravelScene), "game")) return;
+        if (failed(G::loadGameStep(scene), "game")) return;
     const int32_t slot = G::allocScreen(G::ScreenType::GAME);
     if (slot >= 0) G::postMessage(G::MessageCode::OPEN, slot, 0);
 }
@@ -68,7 +96,13 @@ void handleGame(int32_t msg) {
     const int32_t code = G::messageWord(msg, G::Message::code);
     if (code == G::MessageCode::UPDATE && g_updates == kShownUpdates) return;
     if (code == G::MessageCode::UPDATE || code == G::MessageCode::PAINT) G::s_frameTime = kFrameMs;
+    // The key's release in the frame's keys, in the same update whatever
+    // the host's pace.
+    if (code == G::MessageCode::UPDATE && g_updates == kHaltUpdate && isCase("halted"))
+        G::s_keys->data()[G::GameKey::SOFT_RIGHT] = -1;
     GameScreen::handleGameScreen(msg);
+    // A cinematic's bars, as the cinematic player starts them.
+    if (code == G::MessageCode::CREATE && isCase("letterbox")) Cinematics::s_letterboxTime = 1;
     if (code == G::MessageCode::UPDATE) {
         g_clock += kFrameMs;
         ++g_updates;

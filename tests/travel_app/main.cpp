@@ -13,13 +13,14 @@
 #include <cstring>
 
 #include "engine/TNLibPlayer.h"
+#include "game/journey/GameScreen.h"
 #include "game/journey/Journey.h"
 #include "game/shell/Panels.h"
 #include "game/journey/SceneActors.h"
 #include "game/journey/Sky.h"
-#include "game/journey/TravelPaint.h"
 #include "game/journey/cObject.h"
 #include "game/shell/TvaleQLMR.h"
+#include "game/shell/UILayout.h"
 #include "game/shell/cGame.h"
 #include "tests/support/FrontEndData.h"
 #include "log/DebugPrintf.h"
@@ -84,10 +85,10 @@ void hudPlayers() {
     G::setPlayer(hud(3), G::SPRITE_UI, (17 - band(GS::TRAVEL_RESERVE, reserveLevel)) * 3 + reserveLevel, 0, 0);
 }
 
-// The splash's data (fonts and texts), then the game screen's loading steps.
+// The front end's data (fonts, texts, item lists), then the game screen's
+// loading steps.
 bool load() {
-    front_end_data::loadFontsAndTexts();
-    if (getPendingException() != nullptr) return false;
+    if (!front_end_data::load("travel test screen")) return false;
     for (G::s_loadStep = 0; G::s_loadStep < G::LOAD_STEPS_GAME; ++G::s_loadStep) {
         if (G::loadGameStep(kScene) == G::LOAD_STEP_FAILED || getPendingException() != nullptr) {
             DebugPrintf("travel test screen: loading step %d failed: %s", int(G::s_loadStep), G::s_loadProblem);
@@ -107,9 +108,21 @@ void createScreen() {
     demoState(variant != nullptr ? variant : "day");
     hudPlayers();
     Panels::initPanels();
-    // The condition and chance plaques in view, as a script shows them.
-    Panels::panel(TravelPaint::CONDITION_PANEL)->data()[Panels::OFFSET] = 0;
-    Panels::panel(TravelPaint::CHANCE_PANEL)->data()[Panels::OFFSET] = 0;
+    // The conversation's frames and the HUD menu out of view, as the game
+    // screen starts them; the condition and chance plaques in view, as a
+    // script shows them.
+    const struct {
+        int32_t panel, offset;
+    } panels[] = {{3, 170}, {4, -170}, {6, 170}, {7, 0}, {8, 0}};
+    for (const auto& p : panels) Panels::panel(p.panel)->data()[Panels::OFFSET] = p.offset;
+    // The pace bar, its choice following the pace.
+    const int32_t menu = G::allocMenuWidget();
+    if (menu >= 0) {
+        G::createMenuWidget(menu, GameScreen::PACE_LIST, G::MenuStyle::HORIZONTAL | G::MenuStyle::NO_WRAP,
+                            UIMENU::s_bottomMenuX, 480, 440, 88, 88, 3, 3 - G::gameStateWord(GS::PACE),
+                            GameScreen::PACE_ITEMS, 0xFFFF, 0);
+        G::screenWord(G::s_topScreen, G::Screen::widget) = menu;
+    }
     SceneActors::initScene();
     Sky::scrollBackgroundLayers(1);
     Sky::applyTimeOfDay();
@@ -136,7 +149,7 @@ void paintScreen(int32_t msg) {
     for (cObject* e = cObject::firstInDisplayList(); e != nullptr; e = e->next) cObject::paint(e, 1);
     Sky::paintWeather();
     for (cObject* e = cObject::firstInDisplayList(); e != nullptr; e = e->next) cObject::paint(e, 0);
-    TravelPaint::paintGameScreen(msg);
+    GameScreen::paintGameScreen(msg);
 }
 
 void handleTravelScreen(int32_t msg) {

@@ -9,12 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/PackFormat.h"
+#include "game/online/PromotionFormat.h"
 #include "platform/storage/StorageFormat.h"
 #include "tools/databuild/ArchiveWriter.h"
 #include "tools/databuild/AtomicFile.h"
 #include "tools/databuild/DataBuildError.h"
 #include "tools/databuild/JadWriter.h"
 #include "tools/databuild/PackWriter.h"
+#include "tools/databuild/PromotionSource.h"
 #include "tools/databuild/SoundPack.h"
 #include "tools/databuild/SourceText.h"
 #include "tools/databuild/StringPoolWriter.h"
@@ -98,7 +100,7 @@ std::vector<uint8_t> produce(const fs::path& dataDir, const std::string& source)
         return it->second(dataDir);
     }
     if (source.starts_with(kFile)) return readSourceFile(dataFilePath(dataDir, source.substr(kFile.size())));
-    throw DataBuildError("source \"" + source + "\" is neither generated:<kind>, file:<path> nor pack:<path>");
+    throw DataBuildError("source \"" + source + "\" is neither generated:<kind>, file:<path>, pack:<path> nor promo:<path>");
 }
 
 // Creates each missing folder of root/relative with mode 0700, answering the
@@ -180,7 +182,14 @@ BuildResult DeviceRootBuilder::build() const {
         std::vector<std::pair<std::string, std::vector<uint8_t>>> made;
         try {
             constexpr std::string_view kPack = "pack:";
-            if (entry.source.starts_with(kPack)) {
+            constexpr std::string_view kPromotion = "promo:";
+            if (entry.source.starts_with(kPromotion)) {
+                if (!pool) pool = readPool(m_dataDir);
+                const PromotionContext context{m_dataDir, poolValue(*pool, packformat::kPoolTextEncoding),
+                                               poolValue(*pool, promoformat::kPoolSixByteKind)};
+                made.emplace_back(entry.name,
+                                  writePromotion(readPromotionSource(entry.source.substr(kPromotion.size()), context)));
+            } else if (entry.source.starts_with(kPack)) {
                 if (!pool) pool = readPool(m_dataDir);
                 PackSourceContext context;
                 context.dataDir = m_dataDir;

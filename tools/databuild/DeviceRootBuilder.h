@@ -7,10 +7,11 @@
 // The archive's content list is data/archive.json:
 //   {"resources": [{"name": "constants.bin", "source": "generated:pool"}, ...]}
 // A source is "generated:<kind>" (made by a generator below), "file:<path>"
-// (a file under the data folder, copied as it is) or "pack:<path>" (a data
+// (a file under the data folder, copied as it is), "pack:<path>" (a data
 // pack source, PackWriter.h, which gives the resource and, for a pack of
 // several parts, one more resource per part: the name, the part suffix of
-// string-pool entry 243 and the part number).
+// string-pool entry 243 and the part number) or "promo:<path>" (the
+// promotion data source, PromotionSource.h).
 #pragma once
 
 #include <cstdint>

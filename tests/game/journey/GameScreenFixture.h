@@ -1,8 +1,9 @@
 // The main game screen over the script machine's tables: empty scene
 // tables, the HUD panels, the menu item lists of the pace menu and the bar,
 // and the screen opened in slot 0 by `openGame` (CREATE, ACTIVATE and the
-// first frames run). Sprite slot 62 (the bar) can be given a bank whose
-// animations 1 and 2 play for several frames (`slowBar`).
+// first frames run), painting on a 640 x 480 canvas. Sprite slot 62 (the
+// bar) can be given a bank whose animations 1 and 2 play for several
+// frames (`slowBar`).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 #include "engine/TNLibPlayer.h"
 #include "game/journey/GameScreen.h"
+#include "platform/lcdui/Graphics.h"
+#include "platform/lcdui/Image.h"
 #include "game/journey/Sky.h"
 #include "tests/game/journey/JourneyFixture.h"
 #include "tests/game/journey/ScriptFixture.h"
@@ -24,6 +27,8 @@ protected:
     using W = cGame::MenuWidget;
 
     static constexpr int32_t kSlot = 0;
+
+    javax_microedition_lcdui_Image* canvas = nullptr;  // what the screen paints on
 
     void SetUp() override {
         ScriptFixture::SetUp();
@@ -40,15 +45,16 @@ protected:
         cGame::s_hudPlayers = newObjectArray(GSc::HUD_PLAYERS);
         cGame::createSoftKeyPlayers();
         cGame::s_menuItems = newObjectArray(8);
-        cGame::s_menuItems->data()[GSc::PACE_LIST] = shorts({9009, 9010, 9011, 9012});
+        cGame::s_menuItems->data()[GSc::PACE_LIST] = shorts({360, 361, 362, 363});
         cGame::s_menuItems->data()[GSc::BAR_LIST] = shorts({9013, 9014, 9015, 9016, 9017, 9018, 9019});
         for (int32_t slot = 0; slot < cGame::MENU_SLOTS; ++slot) cGame::freeMenuWidget(slot);
         // Scripts 74 to 76 wait, so a start shows as a running context.
         for (int32_t id : {74, 75, 76}) put(id, op(script_format::WAIT_FLAG, {ScriptFlag::GAME_LOADED}));
         cGame::setScreenHandler(cGame::ScreenType::GAME, &GSc::handleGameScreen);
+        canvas = javax_microedition_lcdui_Image::createImage(640, 480);
+        cGame::s_graphics = newObject<javax_microedition_lcdui_Graphics>(canvas);
     }
     void TearDown() override {
-        GSc::s_updateHudStatusHook = nullptr;
         GSc::s_setJournalPageHook = nullptr;
         ScriptFixture::TearDown();
     }

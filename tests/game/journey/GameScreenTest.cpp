@@ -93,9 +93,10 @@ TEST_F(GameScreenTest, TheScriptThatEntersTheCampGoesOnAfterTheCampScriptStarts)
 }
 
 TEST_F(GameScreenTest, TravelViewLaysOutTheSkyCurveAndTheStatusIcons) {
-    word(GS::STOCK_SHOWN) = 150 << 8;  // full at cap level 0
+    word(GS::STOCK) = word(GS::STOCK_SHOWN) = 150 << 8;  // full at cap level 0
     word(GS::RESERVE_CAP_LEVEL) = 1;   // cap 200
     word(GS::TRAVEL_RESERVE) = 100 << 8;
+    cGame::snapshotStatus();
     openGame(0);
     const int16_t* curve = cGame::s_curvePoints->data();
     EXPECT_EQ(curve[0], 40);
@@ -122,6 +123,22 @@ TEST_F(GameScreenTest, ANewJourneyIsSavedOnReachingTheTravelViewOnlyOnce) {
     word(GS::DAYS_ELAPSED) = 9;
     cGame::sendMessage(MessageCode::CREATE, kSlot, 0);
     EXPECT_EQ(storedWord(GS::DAYS_ELAPSED), 4);
+}
+
+// A minigame the scripts open later returns to the journey, not to the
+// minigame menu; every entry opens from black.
+TEST_F(GameScreenTest, CreateForgetsTheMinigameMenuAndOpensFromBlack) {
+    for (int32_t scene : {0, 4, 21}) {
+        SCOPED_TRACE(scene);
+        openGame(scene);
+        cGame::s_minigameFromMenu = true;
+        GSc::s_overlayFadeTime = 0;
+        cGame::sendMessage(MessageCode::CREATE, kSlot, 0);
+        EXPECT_FALSE(cGame::s_minigameFromMenu);
+        EXPECT_EQ(GSc::s_overlayFadeTime, -1000);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(GameScreenTest, TheEndOfTheJourneyMarksItCompletedAndNotSaved) {

@@ -87,9 +87,9 @@ TEST_F(ItemsTest, EffectsAndCaps) {
         for (int32_t p = 0; p < Panels::PANEL_COUNT; ++p) {
             const int32_t* row = Panels::panel(p)->data();
             if (p == c.panel)
-                EXPECT_TRUE(row[Panels::TARGET] == 0 && row[Panels::MOVING] == 1) << c.name << ": panel " << p;
+                EXPECT_TRUE(row[Panels::TARGET] == 0 && row[Panels::TIME_LEFT] == 400) << c.name << ": panel " << p;
             else
-                EXPECT_EQ(row[Panels::MOVING], -1) << c.name << ": panel " << p;
+                EXPECT_EQ(row[Panels::TIME_LEFT], -1) << c.name << ": panel " << p;
         }
     }
 }

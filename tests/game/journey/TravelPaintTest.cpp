@@ -353,33 +353,4 @@ TEST_F(TravelPaintTest, StatusPlayersStopOnlyUnderThePauseMenu) {
     }
 }
 
-TEST_F(TravelPaintTest, GameScreenDrawsTheStripOnlyWhileTravellingWithTheScenePanelInView) {
-    struct Case {
-        const char* name;
-        int32_t scene, scenePanel;
-        bool strip, status;
-        int32_t raised;
-    } cases[] = {
-        {"travelling", 0, 0, true, true, 0},
-        {"scene panel sliding", 0, 10, true, true, 0},
-        {"scene panel parked", 0, TravelPaint::SCENE_HIDDEN, false, true, 1},
-        {"a location", 3, 0, false, true, 1},
-        {"the journey's end", 21, 0, false, false, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fill(canvas, 0);
-        setWord(GS::SCENE, c.scene);
-        panelAt(TravelPaint::SCENE_PANEL, c.scenePanel);
-        TravelPaint::paintGameScreen(kMsg);
-        EXPECT_EQ(TravelPaint::s_sceneRaised, c.raised);
-        const int32_t stripTop = kStripY - (c.strip ? c.scenePanel : 0) - 40;
-        EXPECT_EQ(drawnAt(0, stripTop, kBackdropTop), c.strip);
-        EXPECT_EQ(drawnAt(10, 180, kLeftPanel), c.status);
-        if (c.status) {
-            EXPECT_EQ(TravelPaint::s_statusOffsetY, c.raised ? -50 : 0);
-        }
-    }
-}
-
 }  // namespace

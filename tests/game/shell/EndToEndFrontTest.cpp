@@ -8,7 +8,8 @@
 // The program's frames take the real clock's time and its random draws are
 // seeded from it, so a picture is taken where the screen waits for input and
 // only the areas that follow neither are compared: the loading screen's
-// walking cart, its tip and the blinking prompts are left out, and so are the
+// walking cart, its tip, the blinking prompts and the main menu's blinking
+// badge are left out, and so are the
 // scattered scenery and the moving journey behind the pause menu and its
 // question. On a difference the screenshots are kept for a look.
 #include <gtest/gtest.h>
@@ -34,6 +35,9 @@ struct Area {
 
 // Areas of the 640 x 480 screenshot.
 const std::vector<Area> kWholeScreen{{0, 0, 640, 480}};
+// The main menu but the blinking badge beside the promotion item (its third
+// or fourth row).
+const std::vector<Area> kMainMenu{{0, 0, 640, 260}, {0, 260, 350, 112}, {440, 260, 200, 112}, {0, 372, 640, 108}};
 // The loading screen above its tip and from the tip to the bar's bottom, and
 // the hills below the cart and prompt.
 const std::vector<Area> kLoadingStill{{0, 0, 640, 230}, {0, 265, 640, 95}, {0, 435, 640, 45}};
@@ -41,12 +45,12 @@ const std::vector<Area> kLoadingStill{{0, 0, 640, 230}, {0, 265, 640, 95}, {0, 4
 // at random and the prompt blinks.
 const std::vector<Area> kMessageBox{{0, 0, 640, 318}};
 // A question's panel inside its rounded border over the running journey,
-// and the money and the miles of the status panels (their bars and icons
-// follow the clock).
-const std::vector<Area> kQuestionOverJourney{{186, 41, 269, 399}, {60, 62, 100, 25}, {470, 62, 110, 25}};
+// and the money and the miles of the status panels (their bars and icons,
+// and the marks of a changing value beside them, follow the clock).
+const std::vector<Area> kQuestionOverJourney{{186, 41, 269, 399}, {60, 62, 100, 25}, {476, 62, 104, 25}};
 // The same and the round back key.
 const std::vector<Area> kPauseOverJourney{
-    {186, 41, 269, 399}, {60, 62, 100, 25}, {470, 62, 110, 25}, {585, 425, 30, 30}};
+    {186, 41, 269, 399}, {60, 62, 100, 25}, {476, 62, 104, 25}, {585, 425, 30, 30}};
 
 struct Checkpoint {
     const char* shot;      // the screenshot the script takes
@@ -87,9 +91,10 @@ frame 680 screenshot menu2.png
 frame 690 key 56
 frame 700 key 56
 frame 710 key 56
-frame 720 key 53              # options
-frame 740 screenshot options.png
-frame 750 key 113             # back to the main menu
+frame 720 key 56
+frame 730 key 53              # options
+frame 748 screenshot options.png
+frame 755 key 113             # back to the main menu
 frame 770 key 50              # up from the first item: exit
 frame 780 key 53
 frame 800 screenshot exit.png
@@ -102,13 +107,13 @@ const std::vector<Checkpoint> kFirstRunShots{
     {"splash.png", "splash_first_logo.png", &kWholeScreen},
     {"online.png", "e2e_online_question.png", &kWholeScreen},
     {"sound.png", "e2e_sound_question.png", &kWholeScreen},
-    {"menu.png", "e2e_main_menu.png", &kWholeScreen},
+    {"menu.png", "e2e_main_menu.png", &kMainMenu},
     {"newgame.png", "e2e_new_game.png", &kWholeScreen},
     {"loading.png", "e2e_loading.png", &kLoadingStill},
     {"message.png", "e2e_opening_message.png", &kMessageBox},
     {"pause.png", "e2e_pause_menu.png", &kPauseOverJourney},
     {"leave.png", "e2e_leave_question.png", &kQuestionOverJourney},
-    {"menu2.png", "e2e_main_menu_saved.png", &kWholeScreen},
+    {"menu2.png", "e2e_main_menu_saved.png", &kMainMenu},
     {"options.png", "e2e_options.png", &kWholeScreen},
     {"exit.png", "e2e_exit_question.png", &kWholeScreen},
 };
@@ -139,7 +144,7 @@ const std::vector<Checkpoint> kSecondRunShots{
     {"splash.png", "splash_first_logo.png", &kWholeScreen},
     {"online.png", "e2e_online_question.png", &kWholeScreen},
     {"sound.png", "e2e_sound_question.png", &kWholeScreen},
-    {"menu.png", "e2e_main_menu_saved.png", &kWholeScreen},
+    {"menu.png", "e2e_main_menu_saved.png", &kMainMenu},
     {"loading.png", "e2e_loading.png", &kLoadingStill},
     {"message.png", "e2e_opening_message.png", &kMessageBox},
     {"pause.png", "e2e_pause_menu.png", &kPauseOverJourney},

@@ -91,14 +91,13 @@ protected:
         cGame::s_menuItems->data()[4] = shorts({2065});
         for (int32_t slot = 0; slot < cGame::MENU_SLOTS; ++slot) cGame::freeMenuWidget(slot);
         cGame::s_options = 0;
-        Pomarq::s_isAvailable = false;
-        Pomarq::s_wasVisited = false;
+        Pomarq::s_drawNewBadgeHook = nullptr;
         cGame::s_newBadgeImage = nullptr;
     }
     void TearDown() override {
         cGame::s_graphics = nullptr;
         cGame::s_newBadgeImage = nullptr;
-        Pomarq::s_isAvailable = false;
+        Pomarq::s_drawNewBadgeHook = nullptr;
         ShellFixture::TearDown();
     }
 
@@ -363,38 +362,46 @@ TEST_F(MenuDrawingTest, TheButtonPainterFlashesAReleasedButton) {
     EXPECT_EQ(PixelsFixture::countNot(image, 0), 0);
 }
 
-// The badge beside the promotion item blinks in turns of 800 ms while the
-// promotion module is available and not visited.
-TEST_F(MenuDrawingTest, TheNewBadgeBlinksBesideThePromotionItem) {
-    struct Case {
-        bool available, visited;
-        int64_t clock;
-        int32_t answer;
-        bool drawn;
-    };
-    const std::vector<Case> cases = {
-        {false, false, 0, 0, false},   {true, true, 0, 0, false},      {true, false, 0, 1, true},
-        {true, false, 799, 1, true},   {true, false, 800, 1, false},   {true, false, 1599, 1, false},
-        {true, false, 1600, 1, true},
-    };
+// The badge beside the promotion item is the promotion module's to draw:
+// each promotion row hands it the badge 3 pixels after the label's right end,
+// vertically centred on the row; without the module nothing is drawn.
+struct BadgeCall {
+    int calls = 0;
+    int32_t x = 0, y = 0, anchor = 0;
+    Image* badge = nullptr;
+};
+BadgeCall g_badgeCall;
+
+TEST_F(MenuDrawingTest, TheNewBadgeIsTheModulesToDraw) {
     Image* badge = Image::createImage(4, 4);
     PixelsFixture::fill(badge, 0xFFFF);
     cGame::s_newBadgeImage = badge;
     // "A B" is 7 + 2 + 7 wide: the badge starts 3 pixels after its right end.
     createMenu(0, 1, 1 << 2, 0, 2);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.available) + std::to_string(c.visited) + " at " + std::to_string(c.clock));
-        Pomarq::s_isAvailable = c.available;
-        Pomarq::s_wasVisited = c.visited;
-        cGame::s_frameClock = c.clock;
-        PixelsFixture::fill(image, 0);
-        cGame::drawMenuWidget(0, 0, 0, false);
-        const bool drawn = PixelsFixture::pixel(image, 320 + 8 + 3, 219) == 0xFFFF &&
-                           PixelsFixture::pixel(image, 320 + 8 + 3 + 3, 220) == 0xFFFF;
-        EXPECT_EQ(drawn, c.drawn);
-        EXPECT_EQ(Pomarq::drawNewBadge(cGame::s_graphics, badge, 0, 0, 0), c.answer);
-    }
-    cGame::s_frameClock = 0;
+    PixelsFixture::fill(image, 0);
+    cGame::drawMenuWidget(0, 0, 0, false);
+    EXPECT_NE(PixelsFixture::pixel(image, 320 + 8 + 3 + 1, 220), 0xFFFF);
+    EXPECT_EQ(Pomarq::drawNewBadge(cGame::s_graphics, badge, 0, 0, 0), 0) << "no module: no badge";
+
+    g_badgeCall = {};
+    Pomarq::s_drawNewBadgeHook = [](Graphics* g, Image* b, int32_t x, int32_t y, int32_t anchor) {
+        g_badgeCall = {g_badgeCall.calls + 1, x, y, anchor, b};
+        g->drawImage(b, x, y, anchor);
+        return true;
+    };
+    PixelsFixture::fill(image, 0);
+    cGame::drawMenuWidget(0, 0, 0, false);
+    EXPECT_EQ(g_badgeCall.calls, 1);
+    EXPECT_EQ(g_badgeCall.badge, badge);
+    EXPECT_EQ(g_badgeCall.x, 320 + 8 + 3);
+    EXPECT_EQ(g_badgeCall.anchor, Graphics::VCENTER | Graphics::LEFT);
+    EXPECT_EQ(PixelsFixture::pixel(image, 320 + 8 + 3, g_badgeCall.y), 0xFFFF);
+    EXPECT_EQ(Pomarq::drawNewBadge(cGame::s_graphics, badge, 0, 0, 0), 1);
+
+    // No badge image: the module is not asked.
+    cGame::s_newBadgeImage = nullptr;
+    cGame::drawMenuWidget(0, 0, 0, false);
+    EXPECT_EQ(g_badgeCall.calls, 2) << "the direct call above only";
 }
 
 }  // namespace
