@@ -42,7 +42,7 @@ void BM_Present(benchmark::State& state) {
         pixels[0]++;
     }
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 2);
-    state.SetLabel("vs BM_MemcpyFrame goal 0.25");  // at most four times the memcpy
+    state.SetLabel("vs BM_MemcpyFrame goal 0.33");  // at most three times the memcpy
     display.close();
     closeBenchWindow(root);
 }

@@ -111,7 +111,7 @@ def shown(value, kind):
     if value is None:
         return "missing", ""
     if kind == "value":
-        return f"{value:.3g}", ""
+        return f"{value:.4g}", ""
     return f"{value:.3g}x", f"{1 / value:.3g}x" if value > 0 else ""
 
 
