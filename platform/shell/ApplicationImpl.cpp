@@ -87,6 +87,11 @@ int ApplicationImpl::init() {
         if (ShortArray* pixels = black->getShortPixels(); pixels != nullptr && pixels->data() != nullptr)
             std::memcpy(m_framebuffer, pixels->data(), size_t(black->m_width) * black->m_height * 2);
     }
+    // A back end that flips: the other buffer starts black too, as shown.
+    if (void* front = m_display->getFrontPixels()) {
+        std::memcpy(front, m_framebuffer, size_t(screen->m_pitch) * size_t(screen->m_height));
+        screen->useBuffers(m_framebuffer, front, false);
+    }
     app->setScreen(screen);
     app->startApp();
     return 1;
@@ -179,8 +184,29 @@ void javax_microedition_lcdui_Canvas::repaint(javax_microedition_lcdui_Canvas* c
     if (app == nullptr) return;
     const bool timed = frame_stats::enabled();
     const double start = timed ? frame_stats::threadCpuMs() : 0;
-    app->paint();
-    if (DisplayBase* display = impl->m_display) display->present();
+    DisplayBase* display = impl->m_display;
+    auto* screen = dynamic_cast<ScreenImage*>(static_cast<Object*>(app->m_screenImage));
+    if (display == nullptr || screen == nullptr || !screen->doubleBuffered()) {
+        app->paint();
+        if (display != nullptr) display->present();
+    } else {
+        // Flipping: a displayable that drew its last frame whole draws each
+        // frame whole (and says so) or draws nothing; for any other the
+        // buffer drawn into gets the frame shown first.
+        const void* displayable = static_cast<Object*>(app->m_displayable);
+        const bool wholeFrames = displayable != nullptr && screen->m_wholeFramesOf == displayable;
+        if (!wholeFrames) screen->refresh();
+        app->paint();
+        const bool drawnWhole = screen->takeDrawnWhole();
+        if (drawnWhole || !wholeFrames) {
+            display->flip();
+            screen->useBuffers(display->getPixels(), display->getFrontPixels(), true);
+        } else {
+            display->presentFront();
+        }
+        if (drawnWhole) screen->m_wholeFramesOf = displayable;
+        else if (!wholeFrames) screen->m_wholeFramesOf = nullptr;
+    }
     if (timed) frame_stats::record(frame_stats::threadCpuMs() - start);
 }
 

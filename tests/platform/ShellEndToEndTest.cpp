@@ -125,45 +125,59 @@ TEST_F(ShellEndToEndTest, ScreenshotShowsTheFrameTurnedForThePlayer) {
     EXPECT_EQ(view.at(320, 240), 0x0000FFu);
 }
 
-// Screenshots taken one after the other while the program draws a new
-// picture every frame: each shows one whole frame it finished, none older
-// than the shot's frame count, none older than the shot before. Headless,
+// Screenshots taken one after the other while the program draws: each
+// shows one whole frame it finished, none older than the last frame drawn
+// before the shot's frame count, none older than the shot before. Headless,
 // and in a window on SDL's dummy driver (whose view is made from the same
-// frames on the start-up thread).
+// frames on the start-up thread). Numbered frames draw the whole screen and
+// say so (the display flips without a copy; a frame that draws nothing shows
+// the one before); square frames draw a square each over what was there.
 TEST_F(ShellEndToEndTest, ScreenshotsOfAFrameSequenceShowTheFramesDrawn) {
     constexpr int kFirst = 3, kLast = 40;
     std::string script;
     for (int n = kFirst; n <= kLast; ++n) script += "frame " + std::to_string(n) + " screenshot shot" + std::to_string(n) + ".png\n";
     script += "frame " + std::to_string(kLast + 1) + " close\n";
-    for (bool windowed : {false, true}) {
-        SCOPED_TRACE(windowed ? "window on the dummy driver" : "headless");
-        RunResult r = run(script, "--numbered-frames", windowed ? "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" : "",
-                          120, !windowed);
-        ASSERT_EQ(r.code, 0) << r.log;
-        int previous = 0;
-        for (int n = kFirst; n <= kLast; ++n) {
-            SCOPED_TRACE(n);
-            Picture view;
-            ASSERT_TRUE(readPng(dir / ("shot" + std::to_string(n) + ".png"), view)) << r.log;
-            // The frame by its colour, read where its square is not (the view's corners
-            // are device pixels (479, 0) and (0, 639), never both in one square).
-            const uint32_t corner = view.at(0, 0) != 0xFFFFFFu ? view.at(0, 0) : view.at(639, 479);  // expanded
-            int frame = 0;
-            for (int k = n; k < 4096 && frame == 0; ++k)
-                if (rgb565(numberedFrameColour(k)) == rgb565(corner)) frame = k;
-            ASSERT_NE(frame, 0) << "no frame from " << n << " on has the colour " << std::hex << corner;
-            EXPECT_GE(frame, previous);
-            previous = frame;
+    // Frame k's picture at a device pixel.
+    auto numbered = [](int k, int x, int y) {
+        int32_t sx, sy;
+        numberedFrameSquare(k, sx, sy);
+        return x >= sx && x < sx + 40 && y >= sy && y < sy + 40 ? 0xFFFFFFu : numberedFrameColour(k);
+    };
+    auto squares = [](int k, int x, int y) {
+        for (int i = k; i >= 1; --i) {
             int32_t sx, sy;
-            numberedFrameSquare(frame, sx, sy);
-            EXPECT_EQ(turnedMismatches(view, [&](int x, int y) {
-                          const bool square = x >= sx && x < sx + 40 && y >= sy && y < sy + 40;
-                          return rgb565(square ? 0xFFFFFFu : numberedFrameColour(frame));
-                      }),
-                      0)
-                << "frame " << frame;
+            numberedFrameSquare(i, sx, sy);
+            if (x >= sx && x < sx + 40 && y >= sy && y < sy + 40) return numberedFrameColour(i);
         }
-    }
+        return 0u;
+    };
+    for (const char* mode : {"--numbered-frames", "--square-frames"})
+        for (bool windowed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << mode << (windowed ? ", window on the dummy driver" : ", headless"));
+            const bool whole = std::string(mode) == "--numbered-frames";
+            RunResult r = run(script, mode, windowed ? "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" : "", 120,
+                              !windowed);
+            ASSERT_EQ(r.code, 0) << r.log;
+            int previous = 0;
+            for (int n = kFirst; n <= kLast; ++n) {
+                SCOPED_TRACE(n);
+                Picture view;
+                ASSERT_TRUE(readPng(dir / ("shot" + std::to_string(n) + ".png"), view)) << r.log;
+                // The frame shown: the first from the last drawn by frame n on whose picture it is.
+                const int from = whole && !numberedFrameDrawn(n) ? n - 1 : n;
+                int frame = 0;
+                for (int k = from; k < n + 400 && frame == 0; ++k) {
+                    if (k < 1 || (whole && !numberedFrameDrawn(k))) continue;
+                    const bool same = turnedMismatches(view, [&](int x, int y) {
+                                          return rgb565(whole ? numbered(k, x, y) : squares(k, x, y));
+                                      }) == 0;
+                    if (same) frame = k;
+                }
+                ASSERT_NE(frame, 0) << "the shot is no frame drawn from " << from << " on";
+                EXPECT_GE(frame, previous);
+                previous = frame;
+            }
+        }
 }
 
 TEST_F(ShellEndToEndTest, PortraitScreenshotShowsTheDeviceAsItIs) {

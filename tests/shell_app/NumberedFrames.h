@@ -1,6 +1,9 @@
-// The pictures of shell_test_app's --numbered-frames, for the program and
-// the tests that read its screenshots: frame k (from 1) is the whole screen
-// in one colour with a white 40 x 40 square, both told by k.
+// The pictures of shell_test_app's --numbered-frames and --square-frames,
+// for the program and the tests that read its screenshots. Numbered: frame
+// k (from 1) is the whole screen in one colour with a white 40 x 40 square,
+// both told by k, and says it drew the whole screen; every fourth frame
+// draws nothing. Squares: frame k draws only its square, in its colour, over
+// what the frames before drew.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +20,5 @@ inline void numberedFrameSquare(int32_t frame, int32_t& x, int32_t& y) {
     x = (frame * 37) % 441;
     y = (frame * 53) % 601;
 }
+
+inline bool numberedFrameDrawn(int32_t frame) { return frame % 4 != 0; }
