@@ -14,4 +14,3 @@ bool ScreenImage::attach(int32_t width, int32_t height, void* pixels) {
     m_pixelType = ImagePixelType::RGB565;
     return true;
 }
-
