@@ -42,7 +42,7 @@ void javax_microedition_lcdui_Display::setCurrent(javax_microedition_lcdui_Displ
     app->m_displayable = displayable;
     // The new displayable has yet to show how it draws its frames.
     if (auto* screen = dynamic_cast<ScreenImage*>(static_cast<Object*>(app->m_screenImage)))
-        screen->m_wholeFramesOf = nullptr;
+        screen->m_wholeFrames = false;
 }
 
 // ---- GameCanvas ----------------------------------------------------------------------------
@@ -72,7 +72,7 @@ void javax_microedition_lcdui_game_GameCanvas::flushGraphics(
     // Drawn over the frame shown.
     if (auto* screen = dynamic_cast<ScreenImage*>(static_cast<Object*>(app->m_screenImage))) {
         screen->refresh();
-        screen->m_wholeFramesOf = nullptr;
+        screen->m_wholeFrames = false;
     }
     g->setClip(x, y, width, height);
     g->drawImage(canvas->m_buffer, 0, 0, 0);

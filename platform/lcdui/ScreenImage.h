@@ -53,9 +53,9 @@ public:
         if (whole) m_stale = false;
         return whole;
     }
-    // The displayable whose last frame was drawn whole (identity only), or
-    // null: such a displayable draws each frame whole or not at all.
-    const void* m_wholeFramesOf = nullptr;
+    // The current displayable drew its last frame whole: it draws each frame
+    // whole or not at all. Cleared when another displayable becomes current.
+    bool m_wholeFrames = false;
 
 private:
     void* m_front = nullptr;

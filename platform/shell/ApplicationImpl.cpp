@@ -193,8 +193,7 @@ void javax_microedition_lcdui_Canvas::repaint(javax_microedition_lcdui_Canvas* c
         // Flipping: a displayable that drew its last frame whole draws each
         // frame whole (and says so) or draws nothing; for any other the
         // buffer drawn into gets the frame shown first.
-        const void* displayable = static_cast<Object*>(app->m_displayable);
-        const bool wholeFrames = displayable != nullptr && screen->m_wholeFramesOf == displayable;
+        const bool wholeFrames = screen->m_wholeFrames;
         if (!wholeFrames) screen->refresh();
         app->paint();
         const bool drawnWhole = screen->takeDrawnWhole();
@@ -204,8 +203,7 @@ void javax_microedition_lcdui_Canvas::repaint(javax_microedition_lcdui_Canvas* c
         } else {
             display->presentFront();
         }
-        if (drawnWhole) screen->m_wholeFramesOf = displayable;
-        else if (!wholeFrames) screen->m_wholeFramesOf = nullptr;
+        if (drawnWhole) screen->m_wholeFrames = true;
     }
     if (timed) frame_stats::record(frame_stats::threadCpuMs() - start);
 }
