@@ -3,8 +3,11 @@ BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# Warnings are errors in the builds made here (CI's among them); WERROR=OFF
+# lets a newer compiler's new warning through.
+WERROR     ?= ON
 
-.PHONY: all deps configure build run test bench asan tsan clean
+.PHONY: all deps configure build run test bench asan tsan clang clean
 
 all: build
 
@@ -12,10 +15,12 @@ deps:
 	@./scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTV_WERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
 
+# Everything, the benchmark programs too.
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 
 # The game program and the demo data only: the tests are left to make test.
 run: configure
@@ -52,5 +57,17 @@ tsan: deps
 	@cd build-tsan && TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# The whole tree built with Clang (build-clang/), warnings as errors; of the
+# tests only the programs whose code the compiler shapes most are run: the
+# runtime's (its collector reads stacks and registers) and the layer below.
+CLANG_TESTS ?= ^(wince_tests|runtime_tests|runtime_java_tests)_whole$$
+
+clang: deps
+	@cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTV_WERROR=$(WERROR) $(CMAKE_ARGS) >/dev/null
+	@cmake --build build-clang -j $(JOBS)
+	@cmake --build build-clang -j $(JOBS) --target benchmarks
+	@cd build-clang && ctest --output-on-failure -j $(JOBS) --timeout 600 -R '$(CLANG_TESTS)'
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-clang

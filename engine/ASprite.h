@@ -124,7 +124,10 @@ public:
     int32_t getFModuleY(int32_t frame, int32_t i) const;
     int32_t getFrameOffsetX(int32_t frame) const { return getFModuleX(frame, 0); }
     int32_t getFrameCount() const;
-    // Frame-modules with nested frames expanded, kMaxNesting levels deep.
+    // Frame-modules with nested frames expanded (an entry with flag 0x10
+    // names the frame of its byte read signed), kMaxNesting levels deep and
+    // at most INT32_MAX. Drawing does not expand them: such an entry draws
+    // the module it names.
     int32_t getFrameModuleCount(int32_t frame) const;
     int32_t getAFrames(int32_t anim) const;
     int32_t getAnimFrame(int32_t anim, int32_t aframe) const;

@@ -1,6 +1,10 @@
 // Sprite banks: frame and animation geometry.
 #include "engine/ASprite.h"
 
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 namespace {
 namespace sf = spriteformat;
 
@@ -38,23 +42,42 @@ int32_t ASprite::getFModuleY(int32_t frame, int32_t i) const {
 int32_t ASprite::getFrameCount() const { return frameModuleCounts == nullptr ? 0 : frameModuleCounts->m_length; }
 
 namespace {
-int32_t countModules(const ASprite* s, int32_t frame, int32_t depth) {
-    int32_t first, count;
-    if (!s->frameModules(frame, first, count)) return 0;
-    int32_t total = count;
-    if (depth >= ASprite::kMaxNesting || s->fmFlags == nullptr || s->fmModules == nullptr) return total;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t k = first + i;
-        if (k < 0 || k >= s->fmFlags->m_length) break;
-        if (!(s->fmFlags->data()[k] & sf::kFrameModuleNested)) continue;
-        const int32_t nested = uint8_t(s->fmModules->data()[k]);
-        if (nested < s->getFrameCount()) total += countModules(s, nested, depth + 1) - 1;
+// The frame-module count with nested frames expanded. A frame's count
+// depends only on the depth it is met at, so each frame is counted once
+// per depth: frames of 255 nested entries naming one another cost depth x
+// entries, not entries to the depth. Counts stop at the largest int.
+class ModuleCounter {
+public:
+    explicit ModuleCounter(const ASprite* s)
+        : m_s(s), m_memo(size_t(s->getFrameCount()) * ASprite::kMaxNesting, -1) {}
+
+    int32_t count(int32_t frame, int32_t depth) {
+        int32_t first, n;
+        if (!m_s->frameModules(frame, first, n)) return 0;
+        if (depth >= ASprite::kMaxNesting || m_s->fmFlags == nullptr || m_s->fmModules == nullptr) return n;
+        int64_t& known = m_memo[size_t(frame) * ASprite::kMaxNesting + size_t(depth)];
+        if (known >= 0) return int32_t(known);
+        int64_t total = n;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t k = first + i;
+            if (k < 0 || k >= m_s->fmFlags->m_length || k >= m_s->fmModules->m_length) break;
+            if (!(m_s->fmFlags->data()[k] & sf::kFrameModuleNested)) continue;
+            // The nested frame is the entry's byte read signed.
+            const int32_t nested = m_s->fmModules->data()[k];
+            if (nested >= 0 && nested < m_s->getFrameCount()) total += int64_t(count(nested, depth + 1)) - 1;
+            total = std::min<int64_t>(total, INT32_MAX);
+        }
+        known = total;
+        return int32_t(total);
     }
-    return total;
-}
+
+private:
+    const ASprite* m_s;
+    std::vector<int64_t> m_memo;  // by frame and depth; -1 not counted yet
+};
 }  // namespace
 
-int32_t ASprite::getFrameModuleCount(int32_t frame) const { return countModules(this, frame, 1); }
+int32_t ASprite::getFrameModuleCount(int32_t frame) const { return ModuleCounter(this).count(frame, 1); }
 
 int32_t ASprite::getAFrames(int32_t anim) const {
     if (animFrameCounts == nullptr || anim < 0 || anim >= animFrameCounts->m_length) return 0;

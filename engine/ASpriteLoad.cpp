@@ -290,7 +290,9 @@ void decodeImages(ASprite* s, Reader& r) {
     r.pos = start;
     for (int32_t m = 0; m < s->moduleCount; ++m) {
         const int32_t size = wideSize ? int32_t(r.u32()) : r.s16();
-        std::memcpy(s->imageData->data() + s->moduleDataOffsets->data()[m], r.p + r.pos, size_t(size));
+        // Modules without data bytes leave an empty block without storage.
+        if (size > 0)
+            std::memcpy(s->imageData->data() + s->moduleDataOffsets->data()[m], r.p + r.pos, size_t(size));
         r.pos += size;
     }
 }

@@ -2,6 +2,9 @@
 // quadratic curves, rectangle tests against the screen, and the game's random
 // numbers. Results wrap like 32-bit ints; a zero divisor from data is
 // reported and answers 0.
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/GameEngine.h"
 #include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
@@ -50,6 +53,8 @@ int64_t cGameEngine::checkedDiv(int64_t a, int64_t b, const char* operation) {
 }
 
 int32_t cGameEngine::sign(int32_t a) { return a < 0 ? -1 : 1; }
+
+int32_t cGameEngine::saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int32_t cGameEngine::abs(int32_t a) { return a < 0 ? int32_t(0u - uint32_t(a)) : a; }
 

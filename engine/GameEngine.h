@@ -344,6 +344,8 @@ public:
 
     // -1 for a negative a, else 1.
     static int32_t sign(int32_t a);
+    // v held to the int's range (saved quantities that would pass its ends).
+    static int32_t saturate(int64_t v);
     static int32_t abs(int32_t a);
     static int32_t fixedAdd(int32_t a, int32_t b);
     static int32_t fixedSub(int32_t a, int32_t b);
@@ -543,8 +545,8 @@ public:
     // The font's palette selected, then the text drawn on s_graphics with the
     // palette kept, so the font ends on that palette.
     static void drawFontString(int32_t font, int32_t palette, String* text, int32_t x, int32_t y, int32_t anchor);
-    // Digits and 'X' from the digits bank (frame c - 47, 'X' 11, plus 12 x
-    // set), each character one frame-1 width plus 1 further; other
+    // Digits, '/' and 'X' from the digits bank (frame c - 47, so '/' is 0,
+    // 'X' 11, plus 12 x set), each character one frame-1 width plus 1 further; other
     // characters take their step and draw nothing. Anchor bits: 1 centres,
     // else 8 ends at x, else x is the left edge.
     static void drawNumber(int32_t set, String* digits, int32_t x, int32_t y, int32_t anchor);
@@ -736,13 +738,18 @@ public:
     static inline void (*s_clearObjectsHook)() = nullptr;
     // loadLocation: sets GameState.SCENE and builds the location's scene
     // (location 22 also sets up its tile layer); leaves the pack closed.
-    static inline void (*s_loadLocationHook)(int32_t location) = nullptr;
+    // False when the location has no data (no entity record).
+    static inline bool (*s_loadLocationHook)(int32_t location) = nullptr;
     // addSceneEntry: re-adds a saved leg entry (short[7]) to a location.
     static inline void (*s_addSceneEntryHook)(int32_t location, ShortArray* entry) = nullptr;
     // createSoftKeyPlayers: the two soft-key icon players of the shell.
     static inline void (*s_createSoftKeyPlayersHook)() = nullptr;
+    // minigameTablesCheck: what the tables a minigame's step 1 read lack for
+    // the screen type (null when nothing); a minigame's step fails with it.
+    static inline const char* (*s_minigameTablesCheck)(int32_t screenType) = nullptr;
     static void clearObjects();
-    static void loadLocation(int32_t location);
+    // True unset: nothing is known to be missing.
+    static bool loadLocation(int32_t location);
     static void addSceneEntry(int32_t location, ShortArray* entry);
     static void createSoftKeyPlayers();
 

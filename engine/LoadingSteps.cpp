@@ -256,13 +256,19 @@ bool readGameTables() {
 }
 
 // Step 1 of a minigame: its parameters and extra tables. False when the
-// pack cannot be opened; the pack is closed after the reads.
+// pack cannot be opened (the pack is closed after the reads) or when the
+// tables lack what the minigame of the screen type needs.
 template <class Extra>
-bool readMinigameTables(int32_t paramsEntry, Extra extra) {
+bool readMinigameTables(int32_t screenType, int32_t paramsEntry, Extra extra) {
     if (!openPackOf(E::PACK_GAMEDATA)) return false;
     readTable(paramsEntry, E::s_minigameParams, "s_minigameParams");
     extra();
     E::closePack();
+    if (E::s_minigameTablesCheck == nullptr) return true;
+    if (const char* problem = E::s_minigameTablesCheck(screenType)) {
+        failed("%s", problem);
+        return false;
+    }
     return true;
 }
 
@@ -295,12 +301,12 @@ void cGameEngine::clearObjects() {
     s_clearObjectsHook();
 }
 
-void cGameEngine::loadLocation(int32_t location) {
+bool cGameEngine::loadLocation(int32_t location) {
     if (s_loadLocationHook == nullptr) {
         DebugPrintf("cGame.loadLocation: not set by the game; location %d not loaded", int(location));
-        return;
+        return true;
     }
-    s_loadLocationHook(location);
+    return s_loadLocationHook(location);
 }
 
 void cGameEngine::addSceneEntry(int32_t location, ShortArray* entry) {
@@ -395,7 +401,8 @@ int32_t cGameEngine::loadGameStep(int32_t location) {
             clearObjects();
             unloadAllSprites();
             if (!processSprites()) return LOAD_STEP_FAILED;
-            loadLocation(location);
+            // A scene without data would leave the game screen with nothing to show.
+            if (!loadLocation(location)) return failed("location scene %d has no data", int(location));
             return done();
         case 3:
             request({SPRITE_UI, 39, 115, SPRITE_COMMON, 62});
@@ -411,7 +418,8 @@ int32_t cGameEngine::loadGameStep(int32_t location) {
             } else {
                 missing("sprite slot %d is empty; no character palette selected", int(kSlotCharacter));
             }
-            loadSounds({32, 37, 19, 17, 27, 34});
+            // 20: the catalogue, which a script may open in any scene, rings it at a purchase.
+            loadSounds({32, 37, 19, 17, 27, 34, 20});
             loadSceneSounds(gameStateWord(GameState::SCENE));
             createSoftKeyPlayers();
             return done();
@@ -427,7 +435,7 @@ int32_t cGameEngine::loadHuntingStep() {
         case 0:
             return done();
         case 1:
-            return readMinigameTables(11, [] { readTable(28, s_skyColorTable, "s_skyColorTable"); })
+            return readMinigameTables(ScreenType::HUNTING, 11, [] { readTable(28, s_skyColorTable, "s_skyColorTable"); })
                        ? done()
                        : LOAD_STEP_FAILED;
         case 2:
@@ -452,7 +460,7 @@ int32_t cGameEngine::loadSequenceStep() {
         case 0:
             return done();
         case 1:
-            return readMinigameTables(12, [] {}) ? done() : LOAD_STEP_FAILED;
+            return readMinigameTables(ScreenType::SEQUENCE, 12, [] {}) ? done() : LOAD_STEP_FAILED;
         case 2:
             unloadAllSprites();
             request({SPRITE_UI, 40});
@@ -476,7 +484,7 @@ int32_t cGameEngine::loadPipesStep() {
         case 0:
             return done();
         case 1:
-            return readMinigameTables(14,
+            return readMinigameTables(ScreenType::PIPES, 14,
                                       [] {
                                           readTable(31, s_pipeLayouts, "s_pipeLayouts");
                                           readTable(28, s_skyColorTable, "s_skyColorTable");
@@ -504,7 +512,7 @@ int32_t cGameEngine::loadGoldPanningStep() {
             clearObjects();
             return done();
         case 1:
-            return readMinigameTables(15,
+            return readMinigameTables(ScreenType::PANNING, 15,
                                       [] {
                                           readTable(37, s_panningTable, "s_panningTable");
                                           readTable(28, s_skyColorTable, "s_skyColorTable");
@@ -535,7 +543,7 @@ int32_t cGameEngine::loadPuzzleStep() {
             unloadAllSprites();
             return processSprites() ? done() : LOAD_STEP_FAILED;
         case 1:
-            return readMinigameTables(13, [] {}) ? done() : LOAD_STEP_FAILED;
+            return readMinigameTables(ScreenType::PUZZLE, 13, [] {}) ? done() : LOAD_STEP_FAILED;
         case 2:
             request({SPRITE_UI, SPRITE_COMMON, 43, SPRITE_DIGITS, 42});
             return done();
@@ -556,7 +564,7 @@ int32_t cGameEngine::loadTileMapStep() {
             clearObjects();
             return done();
         case 1:
-            if (!readMinigameTables(16, [] { readTable(28, s_skyColorTable, "s_skyColorTable"); }))
+            if (!readMinigameTables(ScreenType::TILE_MAP, 16, [] { readTable(28, s_skyColorTable, "s_skyColorTable"); }))
                 return LOAD_STEP_FAILED;
             unloadAllSprites();
             // The tile bank at once: the location's tile layer is built from it.

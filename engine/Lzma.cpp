@@ -2,7 +2,8 @@
 // whole stream from one input array into one output array, the output being
 // its own dictionary. It trusts nothing: every input read, dictionary read and
 // output write is bounded, and a stream that would step outside is a data
-// error that leaves s_lzmaOut null.
+// error that leaves s_lzmaOut null. A full output must be followed by the
+// stream's end: its end marker where it has one, and no byte more.
 #include <cstring>
 
 #include "engine/GameEngine.h"
@@ -141,6 +142,40 @@ struct RangeDecoder {
         return 16 + bitTree(probs + kLenHigh, 8);
     }
 };
+
+// The distance of a match (0 is the byte before; 0xFFFFFFFF the end marker)
+// after its length.
+TV_INLINE uint32_t matchDistance(RangeDecoder& rc, uint16_t* probs, uint32_t len) {
+    const uint32_t posSlot = rc.bitTree(probs + kPosSlot + ((len < 3 ? len : 3) << 6), 6);
+    if (posSlot < 4) return posSlot;
+    const uint32_t directBits = (posSlot >> 1) - 1;
+    uint32_t distance = (2 | (posSlot & 1)) << directBits;
+    if (posSlot < kEndPosModelIndex)
+        return distance + rc.reverseBitTree(probs + kSpecPos + distance - posSlot - 1, int(directBits));
+    distance += rc.directBits(int(directBits - kAlignBits)) << kAlignBits;
+    return distance + rc.reverseBitTree(probs + kAlign, kAlignBits);
+}
+
+// The end of a stream whose output is full: the builder writes the end
+// marker there (a match of distance 2^32), and the range coder's code is 0
+// once the marker is read; a stream without the marker has its code at 0
+// at once. The stream's bytes are used up either way. Null, or why the
+// stream is damaged.
+const char* checkStreamEnd(RangeDecoder& rc, uint16_t* probs, uint32_t state, uint32_t posState) {
+    rc.normalize();
+    if (rc.code != 0) {
+        if (rc.bit(probs + kIsMatch + (state << 4) + posState) == 0 || rc.bit(probs + kIsRep + state) != 0)
+            return "no end marker after the output";
+        const uint32_t len = rc.length(probs + kLenCoder, posState);
+        if (matchDistance(rc, probs, len) != 0xFFFFFFFFu) return "no end marker after the output";
+        rc.normalize();
+        if (rc.extra) return "stream ends inside its end marker";
+        if (rc.code != 0) return "damaged end marker";
+    }
+    if (rc.extra) return "stream ends before its end";
+    if (rc.next != rc.end) return "bytes after the end of the stream";
+    return nullptr;
+}
 
 using E = cGameEngine;
 
@@ -351,20 +386,7 @@ bool cGameEngine::lzmaDecode(int32_t probBytes, int32_t lc, int32_t lp, int32_t 
             rep1 = rep0;
             len = rc.length(probs + kLenCoder, posState);
             state = state < kLiteralStates ? 7 : 10;
-            uint32_t posSlot = rc.bitTree(probs + kPosSlot + ((len < 3 ? len : 3) << 6), 6);
-            uint32_t distance = posSlot;
-            if (posSlot >= 4) {
-                uint32_t directBits = (posSlot >> 1) - 1;
-                distance = (2 | (posSlot & 1)) << directBits;
-                if (posSlot < kEndPosModelIndex) {
-                    distance += rc.reverseBitTree(probs + kSpecPos + distance - posSlot - 1,
-                                                  int(directBits));
-                } else {
-                    distance += rc.directBits(int(directBits - kAlignBits)) << kAlignBits;
-                    distance += rc.reverseBitTree(probs + kAlign, kAlignBits);
-                }
-            }
-            rep0 = distance + 1;
+            rep0 = matchDistance(rc, probs, len) + 1;
             if (rep0 == 0) {
                 error = "end marker before the output is full";
                 break;
@@ -386,14 +408,16 @@ bool cGameEngine::lzmaDecode(int32_t probBytes, int32_t lc, int32_t lp, int32_t 
         }
         prevByte = out[pos - 1];
     }
+    // A complete stream never needs a byte past its end; past it, a data
+    // error is only the padding's.
+    const bool shortStream = rc.extra;
+    if (error == nullptr && !shortStream) error = checkStreamEnd(rc, probs, state, pos & posMask);
 
     s_lzmaInPos = int32_t(rc.next - inBegin);
     s_lzmaRange = rc.range;
     s_lzmaCode = rc.code;
     s_lzmaExtraBytes = rc.extra ? 1 : 0;
-    // A complete stream never needs a byte past its end; past it, a data
-    // error is only the padding's.
-    if (rc.extra) return fail("stream ends before the output is full");
+    if (shortStream) return fail("stream ends before the output is full");
     if (error != nullptr) return fail(error);
     return true;
 }

@@ -93,7 +93,7 @@ void cGameEngine::drawNumber(int32_t set, String* digits, int32_t x, int32_t y, 
         const char16_t c = digits->m_chars[i];
         int32_t frame;
         if (c == u'X') frame = 11;
-        else if (c >= u'0' && c <= u'9') frame = c - 47;
+        else if (c >= u'/' && c <= u'9') frame = c - 47;  // '/' is frame 0
         else continue;
         sprite->paintFrame(s_graphics, frame + 12 * set, x, y, 0, 0, 0);
     }

@@ -15,8 +15,10 @@
 
 // ---- java_lang_Throwable ---------------------------------------------------------
 
+// Before the pool is loaded (the archive index's reads at start-up) the
+// default message is left null.
 java_lang_Throwable::java_lang_Throwable(uint16_t classId)
-    : Object(classId), message(getStringConstant(14)) {}
+    : Object(classId), message(getStringConstantIfLoaded(14)) {}
 
 java_lang_Throwable::java_lang_Throwable(uint16_t classId, String* message)
     : Object(classId), message(message) {}

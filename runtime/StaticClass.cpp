@@ -96,11 +96,19 @@ void StaticClass::freeClassTables() {
     }
 }
 
-String* getStringConstant(int32_t index) {
+namespace {
+ObjectArray* loadedPool() {
     RuntimeCore* app = currentRuntime();
-    ObjectArray* pool = (app != nullptr && app->m_staticClass != nullptr)
-                            ? app->m_staticClass->m_stringPool
-                            : nullptr;
+    return app != nullptr && app->m_staticClass != nullptr ? app->m_staticClass->m_stringPool : nullptr;
+}
+}  // namespace
+
+String* getStringConstantIfLoaded(int32_t index) {
+    return loadedPool() != nullptr ? getStringConstant(index) : nullptr;
+}
+
+String* getStringConstant(int32_t index) {
+    ObjectArray* pool = loadedPool();
     if (pool == nullptr) {
         DebugPrintf("NullPointer");
         reportRuntimeError();

@@ -132,6 +132,9 @@ public:
 
 // Pool entry index; an index outside the pool is reported and answers null.
 String* getStringConstant(int32_t index);
+// The same, but null without a report while no pool is loaded (before the
+// archive index and the pool are read at start-up).
+String* getStringConstantIfLoaded(int32_t index);
 // Strings for native code (null when the object heap has no room).
 String* newStringFromCString(const char* text);
 String* newStringFromWide(const char16_t* text);

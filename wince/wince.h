@@ -82,6 +82,11 @@ struct MEMORYSTATUS {
 };
 void GlobalMemoryStatus(MEMORYSTATUS* status);
 
+// ---- random numbers -----------------------------------------------------------
+// Fills the buffer from the system's random source (getrandom); FALSE when
+// the source cannot give them.
+BOOL CeGenRandom(DWORD length, uint8_t* buffer);
+
 // The allocation-failure hook: called when the language's allocation
 // operator finds no memory; answering 0 makes the operator fail.
 using _PNH = int (*)(size_t);

@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include <sys/sysinfo.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -172,6 +173,21 @@ void Sleep(DWORD ms) {
 }
 
 DWORD GetCurrentThreadId() { return DWORD(syscall(SYS_gettid)); }
+
+// ---- random numbers -------------------------------------------------------------
+
+BOOL CeGenRandom(DWORD length, uint8_t* buffer) {
+    if (buffer == nullptr && length > 0) return FALSE;
+    for (DWORD done = 0; done < length;) {
+        const ssize_t n = getrandom(buffer + done, length - done, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return FALSE;
+        }
+        done += DWORD(n);
+    }
+    return TRUE;
+}
 
 // ---- memory ---------------------------------------------------------------------
 

@@ -176,6 +176,12 @@ struct Request : Handle {
     std::string body;
     size_t readPos = 0;
     bool tooLarge = false;
+    // Raised by another thread to end a transfer (WinceSetRequestAbortFlag).
+    std::atomic<const std::atomic<bool>*> abortFlag{nullptr};
+    bool aborted() const {
+        const std::atomic<bool>* flag = abortFlag.load();
+        return closed || (flag != nullptr && flag->load());
+    }
 };
 
 std::mutex g_handleLock;
@@ -264,7 +270,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Request*>(user)->closed ? 1 : 0;
+    return static_cast<Request*>(user)->aborted() ? 1 : 0;
 }
 
 // Splits CR LF (or LF) separated header lines.
@@ -525,6 +531,10 @@ BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, v
     auto& r = static_cast<Request&>(*rh);
     auto& c = static_cast<Connect&>(*r.parent);
     auto& s = static_cast<Session&>(*c.parent);
+    if (r.aborted()) {
+        SetLastError(ERROR_INTERNET_CONNECTION_ABORTED);
+        return FALSE;
+    }
 
     std::vector<std::string> extra;
     if (headers != nullptr) {
@@ -677,6 +687,13 @@ BOOL InternetCloseHandle(HINTERNET handle) {
             }
         }
     }
+    return TRUE;
+}
+
+BOOL WinceSetRequestAbortFlag(HINTERNET request, const std::atomic<bool>* flag) {
+    auto rh = lookup(request, Kind::Request);
+    if (!rh) return FALSE;
+    static_cast<Request&>(*rh).abortFlag = flag;
     return TRUE;
 }
 

@@ -16,6 +16,7 @@
 // WinceBlockingLeave and holds none of the layer's locks meanwhile.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include <netdb.h>
@@ -199,6 +200,12 @@ BOOL InternetQueryDataAvailable(HINTERNET request, DWORD* available, DWORD flags
 BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD toRead, DWORD* read);
 // Closing a handle closes the handles made from it, as on the device.
 BOOL InternetCloseHandle(HINTERNET handle);
+// Host control (not a Windows CE call): ties a request to a flag another
+// thread may raise. A transfer of the request ends as aborted
+// (ERROR_INTERNET_CONNECTION_ABORTED) soon after the flag is set, or at
+// once when it is set before the transfer starts. The flag must outlive the
+// request's transfers; null unties it.
+BOOL WinceSetRequestAbortFlag(HINTERNET request, const std::atomic<bool>* flag);
 
 // ---- Winsock ------------------------------------------------------------------------------
 using SOCKET = uintptr_t;

@@ -12,8 +12,11 @@
 
 // A hot pixel loop marked so is built twice, for the base instruction set and
 // for AVX2, and the loader picks the one the processor runs. Sanitizer builds
-// keep the base version only, so that the tests there run it.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(TV_ASAN) && !defined(TV_TSAN)
+// keep the base version only, so that the tests there run it; so do Clang
+// builds, whose picker is not found under the function's own name from
+// another file.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__) && !defined(TV_ASAN) && \
+    !defined(TV_TSAN)
 #define WINCE_PIXEL_CLONES 1
 #define WINCE_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 #else

@@ -448,7 +448,7 @@ void cObject::updateKind3(cObject* e) {
     const int32_t length = lengths != nullptr && night >= 0 && night < lengths->m_length ? lengths->data()[night] : 0;
     int32_t c = 0;
     if (length != 0) {
-        const int32_t t = (word(GS::PHASE_TIME) - 1) % length;
+        const int32_t t = int32_t((int64_t(word(GS::PHASE_TIME)) - 1) % length);
         c = int32_t(int64_t(256) * t / length);
     } else {
         static bool logged = false;

@@ -24,6 +24,8 @@ bool g_regionLogged = false;
 bool filled(const Array* a) { return a != nullptr && a->m_data != nullptr; }
 
 int32_t& word(int32_t w) { return cGame::s_gameState->data()[w]; }
+// A saved quantity at the int's end stays there.
+void add(int32_t w, int32_t amount) { word(w) = cGame::saturate(int64_t(word(w)) + amount); }
 
 int32_t stockCap() { return (word(GS::STOCK_CAP_LEVEL) + 3) * kFifty; }
 int32_t reserveCap() { return (word(GS::RESERVE_CAP_LEVEL) + 3) * kFifty; }
@@ -68,17 +70,17 @@ void Items::applyItemEffect(int32_t item) {
     }
     switch (item) {
         case 0:
-        case 12: ++word(GS::SPEED_BONUS); break;
-        case 2: ++word(GS::SPEED_BONUS); [[fallthrough]];
+        case 12: add(GS::SPEED_BONUS, 1); break;
+        case 2: add(GS::SPEED_BONUS, 1); [[fallthrough]];
         case 1: fillStock(); break;
         case 3:
-            word(GS::STOCK_SHOWN) += kFifty;
-            word(GS::STOCK) += kFifty;
+            add(GS::STOCK_SHOWN, kFifty);
+            add(GS::STOCK, kFifty);
             break;
         case 4:
         case 6:
         case 9:
-            ++word(GS::CHANCE_BONUS);
+            add(GS::CHANCE_BONUS, 1);
             Panels::slidePanel(kChancePanel, 0, Panels::SLIDE_MS);
             break;
         case 5:
@@ -87,10 +89,10 @@ void Items::applyItemEffect(int32_t item) {
             word(GS::CONDITION) = (word(GS::CONDITION_CAP_LEVEL) + 6) * kTwentyFive;
             Panels::slidePanel(kConditionPanel, 0, Panels::SLIDE_MS);
             break;
-        case 7: ++word(GS::SPEED_BONUS); [[fallthrough]];
+        case 7: add(GS::SPEED_BONUS, 1); [[fallthrough]];
         case 10: fillReserve(); break;
         case 11:
-            word(GS::TRAVEL_RESERVE) += kFifty;
+            add(GS::TRAVEL_RESERVE, kFifty);
             word(GS::DAMAGED) = 0;
             break;
         default: break;  // no effect of its own; the caps still hold

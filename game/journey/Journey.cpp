@@ -10,6 +10,7 @@
 #include "game/journey/SceneActors.h"
 #include "game/journey/ScriptMachine.h"
 #include "game/journey/Sky.h"
+#include "game/journey/TravelPaint.h"
 #include "game/journey/cObject.h"
 
 namespace {
@@ -62,4 +63,8 @@ void registerJourney() {
     cGame::setScreenHandler(cGame::ScreenType::GAME, &GameScreen::handleGameScreen);
     cGame::s_startScriptHook = &startScript;
     cGame::s_sceneTintHook = [](int32_t slot) { cObject::s_sceneTint = slot; };
+    cGame::s_applyTimeOfDayHook = &Sky::applyTimeOfDay;
+    cGame::s_overlayColorHook = [] { return Sky::s_overlayColor; };
+    cGame::s_applyItemEffectHook = &Items::applyItemEffect;
+    cGame::s_paintTravelStatusHook = &TravelPaint::paintTravelStatus;
 }

@@ -292,10 +292,10 @@ bool cObject::initFromLevelData(cObject* e, ByteArray* entry) {
     return true;
 }
 
-void cObject::loadLocation(int32_t scene) {
+bool cObject::loadLocation(int32_t scene) {
     if (scene < 0 || scene >= SCENE_COUNT) {
         DebugPrintf("cGame.loadLocation: scene %d is not 0 to %d; nothing loaded", int(scene), int(SCENE_COUNT - 1));
-        return;
+        return false;
     }
     setWord(GS::SCENE, scene);
     s_sceneTint = SCENERY_SLOT;
@@ -307,6 +307,7 @@ void cObject::loadLocation(int32_t scene) {
     cGame::openPack(getStringConstant(cGame::PACK_LOCATIONS));
     ByteArray* entry = cGame::readPackEntry(2 * scene);
     if (entry == nullptr) DebugPrintf("cGame.loadLocation: entry %d (scene %d) cannot be read; no entities", 2 * scene, int(scene));
+    const bool hasData = entry != nullptr && entry->m_length > 0;
 
     s_triggerEntity = -1;
     s_readPos = 0;
@@ -337,4 +338,5 @@ void cObject::loadLocation(int32_t scene) {
         cGame::loadTileLayer(0, kTileLayerFirst + 3 * level, kTileProps, kTileSlot);
     }
     cGame::closePack();
+    return hasData;
 }

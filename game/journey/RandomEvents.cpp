@@ -82,7 +82,7 @@ int32_t selected(int32_t op) {
         case 7: return word(GS::CHANCE_LEVEL) >> 8;
         case 8: return word(GS::SCENERY) == 0 ? 0 : -1;
         case 9: return someoneAfflicted() ? 0 : 1;
-        case 10: return cGame::getMonthOfDay(word(GS::START_DAY) + word(GS::DAYS_ELAPSED));
+        case 10: return cGame::getMonthOfDay(cGame::dayInYear(int64_t(word(GS::START_DAY)) + word(GS::DAYS_ELAPSED)));
         case 11: return word(GS::WEATHER);
         default: return -1;
     }

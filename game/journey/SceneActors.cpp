@@ -208,8 +208,8 @@ void SceneActors::initSceneActor(int32_t i) {
     ObjectArray* players = s_sceneActorPlayers;
     if (r == nullptr || common == nullptr || !filled(players) || i >= players->m_length) return;
     // The party stands at the centre; what lies ahead stands to its left.
-    const int32_t ahead = r[POSITION] - word(GS::LEG_DISTANCE);
-    r[X] = cGame::s_screenWidth / 2 * cGame::s_scale - Sky::distanceToPixels(ahead);
+    const int32_t ahead = cGame::saturate(int64_t(r[POSITION]) - word(GS::LEG_DISTANCE));
+    r[X] = cGame::saturate(int64_t(cGame::s_screenWidth / 2 * cGame::s_scale) - Sky::distanceToPixels(ahead));
     players->data()[i] = newObject<TNLibPlayer>(common, 0, 0);
 }
 
@@ -218,7 +218,7 @@ void SceneActors::updateSceneActorPositions(int32_t s) {
     for (int32_t i = 0; i < MAX_ACTORS; ++i) {
         int32_t* r = actor(i);
         if (r == nullptr || (r[STATE] != ACTOR_ROADSIDE && r[STATE] != ACTOR_FIXED)) continue;
-        r[X] += s;
+        r[X] = cGame::saturate(int64_t(r[X]) + s);
         if (TNLibPlayer* p = actorPlayer(i)) p->setAnim(r[TYPE], -1);
         if (r[STATE] == ACTOR_ROADSIDE && r[POSITION] < distance) r[STATE] = ACTOR_NONE;
     }

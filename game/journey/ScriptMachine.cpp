@@ -115,6 +115,7 @@ void ScriptMachine::resetScriptContexts() {
     ObjectArray* table = static_cast<ObjectArray*>(newMultiArray("[[I", 2, lengths));
     if (!filled(table)) DebugPrintf("cGame.resetScriptContexts: no room for the contexts; no script can start");
     s_scriptContexts = table;
+    s_frameBoundHit = 0;
     cGame::s_scriptCount = 0;
     cGame::s_autosaveScript = -1;
 }
@@ -149,8 +150,17 @@ void ScriptMachine::endScript(int32_t n, int32_t msg) {
 
 void ScriptMachine::runScripts(int32_t msg) {
     int32_t i = 0;
-    int32_t steps = 0;  // instructions of context i in this frame
+    int32_t steps = 0;       // instructions of context i in this frame
+    int32_t frameSteps = 0;  // instructions and ends of every context in this frame
     while (i < cGame::s_scriptCount) {
+        if (++frameSteps > MAX_FRAME_STEPS) {
+            if (s_frameBoundHit == 0)
+                DebugPrintf("cGame.runScripts: more instructions across the scripts in one frame than allowed "
+                            "(%d); scripts start one another without waiting; the rest runs next frame",
+                            int(MAX_FRAME_STEPS));
+            s_frameBoundHit = 1;
+            return;
+        }
         int32_t* c = context(i);
         if (c == nullptr) {
             DebugPrintf("cGame.runScripts: no context table for %d scripts; they are dropped",
@@ -207,6 +217,7 @@ void ScriptMachine::runScripts(int32_t msg) {
                 break;
         }
     }
+    s_frameBoundHit = 0;
 }
 
 int32_t ScriptMachine::pickMatching(int32_t mask) {

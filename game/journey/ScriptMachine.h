@@ -9,7 +9,10 @@
 // 1 to 11 (or LABEL's and GOTO_YIELD's differing), an instruction running
 // past the script's end, a missing label, an operand out of range or more
 // than MAX_STEPS instructions of one context in one frame end that context
-// with a log line naming the script and the pc. Game thread only.
+// with a log line naming the script and the pc. Scripts that start one
+// another and end never wait; past MAX_FRAME_STEPS instructions and ends in
+// one frame the machine leaves the rest to the next frame (logged once per
+// runaway). Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@ struct ScriptMachineStatics {
     ShortArray* s_scriptTags;       // a tag per script id for pickMatching; null: none
     int32_t s_operands[script_format::kMaxOperands];  // a0.. of the instruction running
     const char* s_fault;            // why the running instruction ends its context
+    int32_t s_frameBoundHit;        // 1 while frames run out of their bound (logged once)
 };
 extern ScriptMachineStatics ScriptMachine_statics;
 
@@ -43,6 +47,9 @@ public:
     static constexpr int32_t OUTSIDE = 3;
     static constexpr int32_t MAX_LENGTH = script_format::kMaxOperands + 1;
     static constexpr int32_t MAX_STEPS = 10000;  // instructions of one context in one frame
+    // Instructions and ends of all contexts in one frame: room for every
+    // context's own bound.
+    static constexpr int32_t MAX_FRAME_STEPS = CONTEXTS * MAX_STEPS;
     static constexpr int32_t MAX_CANDIDATES = 50;
 
     // What an opcode's handler did with its context.
@@ -94,4 +101,5 @@ public:
     static inline ShortArray*& s_scriptTags = ScriptMachine_statics.s_scriptTags;
     static inline int32_t (&s_operands)[script_format::kMaxOperands] = ScriptMachine_statics.s_operands;
     static inline const char*& s_fault = ScriptMachine_statics.s_fault;
+    static inline int32_t& s_frameBoundHit = ScriptMachine_statics.s_frameBoundHit;
 };

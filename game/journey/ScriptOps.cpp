@@ -275,8 +275,8 @@ Step storeInput(int32_t*) {
     }
     word(a[1]) = s;
     if (a[1] == GS::TYPE19_CHOICE && isWord(GS::SPEED_BONUS)) {
-        if (s == 1) --word(GS::SPEED_BONUS);
-        if (s == 3) ++word(GS::SPEED_BONUS);
+        if (s == 1) word(GS::SPEED_BONUS) = wrap(int64_t(word(GS::SPEED_BONUS)) - 1);
+        if (s == 3) word(GS::SPEED_BONUS) = wrap(int64_t(word(GS::SPEED_BONUS)) + 1);
     }
     return Step::NEXT;
 }

@@ -1,6 +1,8 @@
 // The party, route and journal opcodes: member states, the selected member,
 // names and looks, name labels, entering the next leg, leg entries added
 // ahead of the party, entity scripts and the journal of the current location.
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "game/journey/RandomEvents.h"
@@ -53,6 +55,9 @@ int32_t& memberState(int32_t type) { return word(GS::MEMBER_STATE + type - Scrip
 
 bool isLocation(int32_t l) { return l >= 0 && l < cGame::LOCATION_COUNT; }
 
+// A distance or a day count kept in a short table.
+int16_t toShort(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+
 template <class A>
 A* rowOf(const ObjectArray* table, int32_t i, uint16_t classId, int32_t words) {
     if (!filled(table) || i < 0 || i >= table->m_length) return nullptr;
@@ -86,7 +91,7 @@ void forEachListed(F f) {
 // Stores {position, a2 .. a7} in the first free added-entry slot of the
 // location and inserts it in the location's entries; dropped when all five
 // slots are in use.
-void addEntry(int32_t location, int32_t position) {
+void addEntry(int32_t location, int64_t position) {
     ObjectArray* slots = rowOf<ObjectArray>(cGame::s_addedLegEntries, location, ClassId::ObjectArray,
                                             cGame::ADDED_LEG_ENTRIES);
     if (slots == nullptr) {
@@ -96,7 +101,7 @@ void addEntry(int32_t location, int32_t position) {
     for (int32_t k = 0; k < cGame::ADDED_LEG_ENTRIES; ++k) {
         ShortArray* e = rowOf<ShortArray>(slots, k, ClassId::ShortArray, cGame::LEG_ENTRY_WORDS);
         if (e == nullptr || e->data()[0] != -1) continue;
-        e->data()[0] = int16_t(position);
+        e->data()[0] = toShort(position);
         for (int32_t v = 1; v < cGame::LEG_ENTRY_WORDS; ++v) e->data()[v] = int16_t(a[v + 1]);
         SceneActors::addSceneEntry(location, e);
         return;
@@ -175,9 +180,10 @@ void ScriptOps::addJournalRecord(int32_t slot, int32_t script, int32_t a0, int32
                     int(word(GS::CURRENT_LOCATION)));
         return;
     }
-    r->data()[0] = int16_t(word(GS::LEG_DISTANCE) >> 8);
+    // The distance and the day are held to the short's range.
+    r->data()[0] = toShort(word(GS::LEG_DISTANCE) >> 8);
     r->data()[1] = int16_t(script);
-    r->data()[2] = int16_t(word(GS::DAYS_ELAPSED) + 1);
+    r->data()[2] = toShort(int64_t(word(GS::DAYS_ELAPSED)) + 1);
     r->data()[3] = int16_t(a0);
     r->data()[4] = int16_t(a1);
 }
@@ -279,7 +285,7 @@ Step ScriptOps::partyLabels(int32_t*) {
 Step ScriptOps::enterLeg(int32_t*) {
     if (!isLocation(a[0])) return fault("no such route location");
     if (!isWord(GS::COUNT - 1)) return fault("no game state");
-    word(GS::DISTANCE_DONE) += word(GS::LEG_DISTANCE) >> 8;
+    word(GS::DISTANCE_DONE) = cGame::saturate(int64_t(word(GS::DISTANCE_DONE)) + (word(GS::LEG_DISTANCE) >> 8));
     word(GS::LEG_DISTANCE) = 0;
     word(GS::LEG_DAYS) = 0;
     markLocationVisited();
@@ -321,7 +327,7 @@ Step ScriptOps::addSceneEntry(int32_t*) {
     const int32_t d = word(GS::LEG_DISTANCE) >> 8;
     const int32_t rest = d - current[LEG_LENGTH] + a[1];  // past the end of the current leg
     if (rest <= 0) {
-        addEntry(c, a[1] + d);
+        addEntry(c, int64_t(a[1]) + d);
         return Step::NEXT;
     }
     int32_t targets[MAX_FOLLOWING];

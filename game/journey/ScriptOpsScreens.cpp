@@ -255,7 +255,7 @@ Step ScriptOps::openScreen(int32_t*) {
         if (slot >= 0) passRefused("OPEN_SCREEN", type, passFlags);
         return Step::NEXT;
     }
-    if (type == ST::HUNTING) setWord(GS::HUNT_COUNT, word(GS::HUNT_COUNT) + 1);
+    if (type == ST::HUNTING) setWord(GS::HUNT_COUNT, cGame::saturate(int64_t(word(GS::HUNT_COUNT)) + 1));
     return Step::NEXT;
 }
 

@@ -331,7 +331,7 @@ void Sky::drawWeatherParticles() {
 
 // ---- background ring and ground ----------------------------------------------------------
 
-int32_t Sky::distanceToPixels(int32_t d) { return int32_t(int64_t(viewScale()) * d / kPercent); }
+int32_t Sky::distanceToPixels(int32_t d) { return cGame::saturate(int64_t(viewScale()) * d / kPercent); }
 
 void Sky::regenerateBackgroundElement(int32_t i) {
     int32_t* e = element(i);
@@ -365,16 +365,16 @@ void Sky::scrollBackgroundLayers(int32_t d) {
     for (int32_t i = 0; i < BACKGROUND_ELEMENTS; ++i) {
         int32_t* e = element(i);
         if (e == nullptr) continue;
-        e[ELEMENT_X] += s;
-        if ((e[ELEMENT_X] - e[ELEMENT_SPAN]) >> 8 <= width) continue;
+        e[ELEMENT_X] = cGame::saturate(int64_t(e[ELEMENT_X]) + s);
+        if ((int64_t(e[ELEMENT_X]) - e[ELEMENT_SPAN]) >> 8 <= width) continue;
         // Off the right edge by more than its span: it comes back one new
         // span left of the element after it, where that one stands once
         // this scroll has moved it too.
         regenerateBackgroundElement(i);
         const int32_t* next = element((i + 1) % BACKGROUND_ELEMENTS);
         if (next == nullptr) continue;
-        const int32_t nextX = next[ELEMENT_X] + (i + 1 < BACKGROUND_ELEMENTS ? s : 0);
-        e[ELEMENT_X] = nextX - e[ELEMENT_SPAN];
+        const int64_t nextX = int64_t(next[ELEMENT_X]) + (i + 1 < BACKGROUND_ELEMENTS ? s : 0);
+        e[ELEMENT_X] = cGame::saturate(nextX - e[ELEMENT_SPAN]);
     }
 
     const int32_t tile = frameWidth(INTERFACE_SLOT, GROUND_FRAME) * cGame::s_scale;

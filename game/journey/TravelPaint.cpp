@@ -192,8 +192,9 @@ void TravelPaint::paintTravelScene(int32_t y, int32_t message) {
             IntArray* row = static_cast<IntArray*>(elements->data()[i]);
             if (!filled(row) || row->m_length <= Sky::ELEMENT_X) continue;
             const int32_t* e = row->data();
-            const int32_t span = e[Sky::ELEMENT_SPAN], x = e[Sky::ELEMENT_X];
-            if (((span + x) & ~0xFF) > 0 && ((x - span) >> 8) < W) paintFrame(common, e[Sky::ELEMENT_FRAME], x >> 8, y);
+            const int64_t span = e[Sky::ELEMENT_SPAN], x = e[Sky::ELEMENT_X];
+            if (((span + x) & ~int64_t(0xFF)) > 0 && ((x - span) >> 8) < W)
+                paintFrame(common, e[Sky::ELEMENT_FRAME], int32_t(x >> 8), y);
         }
     }
 
@@ -243,7 +244,7 @@ void TravelPaint::paintTravelStatus(int32_t message, int32_t y) {
     drawText(joined(remaining, getStringConstant(STR_DISTANCE_UNIT)), kDistanceX, y + kTextY);
     drawText(joined(getStringConstant(STR_MONEY_PREFIX), snapshotValue(kRowMoney)), kMoneyX, y + kTextY);
 
-    const int32_t day = snapshotValue(kRowDays) + word(GS::START_DAY);
+    const int32_t day = G::dayInYear(int64_t(snapshotValue(kRowDays)) + word(GS::START_DAY));
     paintFrame(ui, FIRST_MONTH_FRAME + G::getMonthOfDay(day), 0, y + lift);
     drawText(joined(getStringConstant(STR_EMPTY), G::getDayOfMonth(day) + 1), UIINGAME::s_travelTextX,
              y + lift + kDateY);

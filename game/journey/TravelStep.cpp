@@ -62,7 +62,7 @@ int32_t& word(int32_t i) {
     return g_spare;
 }
 
-int32_t saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+int32_t saturate(int64_t v) { return cGame::saturate(v); }
 
 template <class A>
 A* rowOf(const ObjectArray* table, int32_t i) {
@@ -139,12 +139,15 @@ void sceneSpeech() {
     cGame::layoutTextBox(slot, speaker->labelText, 0, 0, 10, 10, 1, 0, false);
 }
 
+// A count one up; a saved count at the int's end stays there.
+void countUp(int32_t w) { word(w) = saturate(int64_t(word(w)) + 1); }
+
 // The end of a day phase, after the clock ran out.
 void endPhase() {
     const int32_t pace = word(GS::PACE);
-    if (pace == 1) ++word(GS::PHASES_AT_PACE_1);
-    if (pace == 3) ++word(GS::PHASES_AT_PACE_3);
-    ++word(GS::TRAVEL_PHASES);
+    if (pace == 1) countUp(GS::PHASES_AT_PACE_1);
+    if (pace == 3) countUp(GS::PHASES_AT_PACE_3);
+    countUp(GS::TRAVEL_PHASES);
     if (word(GS::CONDITION_TIME) > 0) --word(GS::CONDITION_TIME);
     for (int32_t t = 0; t < GS::EFFECT_TIME_COUNT; ++t)
         if (word(GS::EFFECT_TIME + t) >= 1) --word(GS::EFFECT_TIME + t);
@@ -296,8 +299,8 @@ void TravelStep::advanceDayPhase() {
                 --e->data()[ENTRY_COUNTER];
     }
     if (night == 0) {
-        ++word(GS::DAYS_ELAPSED);
-        ++word(GS::LEG_DAYS);
+        countUp(GS::DAYS_ELAPSED);
+        countUp(GS::LEG_DAYS);
     }
 
     Sky::s_prevSkyPhase = Sky::s_skyPhase;
@@ -378,8 +381,8 @@ void TravelStep::updateTravel(int32_t msg) {
 
     const bool held = cGame::s_cinematic != -1 || scriptRuns();
     if (!held && !(word(GS::LEG_DISTANCE) != 0 && word(GS::PHASE_TIME) <= 0)) {
-        word(GS::PHASE_TIME) -= frame;
-        word(GS::AMBIENT_TIME) -= frame;
+        word(GS::PHASE_TIME) = saturate(int64_t(word(GS::PHASE_TIME)) - frame);
+        word(GS::AMBIENT_TIME) = saturate(int64_t(word(GS::AMBIENT_TIME)) - frame);
         applyTravelConsumption();
         if (word(GS::PHASE_TIME) < 1) {
             endPhase();

@@ -299,7 +299,8 @@ public:
     // tables, view, bounds and camera; sprite requests queued), hands entry
     // 2n + 1 to s_loadCinematicsHook and, for scene 22, sets up the tile
     // layer. The caller has called clearObjects and processes the requests.
-    static void loadLocation(int32_t scene);
+    // False when the scene has no data: outside 0 to 22, or no entity record.
+    static bool loadLocation(int32_t scene);
     // Reads the record at s_readPos of the entry into the zeroed entity and
     // applies it. False, logged, when the entry ends inside the record or
     // its kind is above 13: the reading of the entry stops there, the read

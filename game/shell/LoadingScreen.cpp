@@ -134,8 +134,12 @@ void nameTheProblem(int32_t slot) {
     if (textBox < 0 || textBox >= G::TEXT_BOX_COUNT || G::s_textBoxes == nullptr) return;
     auto* record = static_cast<IntArray*>(G::s_textBoxes->data()[textBox]);
     if (record == nullptr || record->m_length < G::TEXT_BOX_WORDS) return;
-    std::string text = String::toCString(G::getString(kFailedText));
-    if (G::s_loadProblem[0] != '\0') text = text + "\n" + G::s_loadProblem;
+    // Without the text pack the box has no text of its own: the problem
+    // line stands alone.
+    String* own = G::getString(kFailedText);
+    std::string text = own != nullptr ? String::toCString(own) : std::string();
+    if (G::s_loadProblem[0] != '\0') text = text.empty() ? G::s_loadProblem : text + "\n" + G::s_loadProblem;
+    if (text.empty()) return;
     String* s = newStringFromCString(text.c_str());
     if (s == nullptr) return;
     const int32_t* w = record->data();

@@ -217,8 +217,10 @@ int32_t cGame::updateMenuWidget(int32_t slot) {
         } while (!cGame::isMenuItemShown(m, p) && ++k < length);
         if (!cGame::isMenuItemShown(m, p)) return 0;
     }
-    if ((style & MenuStyle::NO_WRAP) && ((step > 0 && p < selected) || (step < 0 && p > selected && selected >= 0)))
-        return 0;
+    // Without wrap-around a move may not pass the list's end; with nothing
+    // selected the selection stands before the first item, so a back move
+    // is refused.
+    if ((style & MenuStyle::NO_WRAP) && ((step > 0 && p < selected) || (step < 0 && p > selected))) return 0;
     selected = p;
     if (p > m[W::lastRow]) {
         m[W::lastRow] = p;

@@ -340,7 +340,8 @@ void freeList(int32_t menu) {
 
 bool cGame::hasMinigameScreen(int32_t n) {
     const int32_t type = ScreenType::FIRST_MINIGAME + n;
-    return type == ScreenType::HUNTING || (type >= ScreenType::SEQUENCE && type <= ScreenType::TILE_MAP);
+    const bool minigame = type == ScreenType::HUNTING || (type >= ScreenType::SEQUENCE && type <= ScreenType::TILE_MAP);
+    return minigame && screenHandler(type) != nullptr;
 }
 
 void cGame::handleMinigameMenuScreen(int32_t msg) {

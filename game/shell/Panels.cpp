@@ -205,7 +205,8 @@ void Panels::updateHudStatus(int32_t w, int32_t force) {
             return;
         }
         // The shown value runs linearly to the new one over the duration.
-        if (e[DURATION] != 0) e[SHOWN] += int32_t(int64_t(e[CHANGE]) * step / e[DURATION]);
+        if (e[DURATION] != 0)
+            e[SHOWN] = cGame::saturate(int64_t(e[SHOWN]) + int64_t(e[CHANGE]) * step / e[DURATION]);
         if (w == GS::DAYS_ELAPSED && e[CHANGE] != 0 && e[SHOWN] != word(w)) {
             TNLibPlayer* flash = hudPlayer(DAY_FLASH_PLAYER);
             if (flash != nullptr && flash->anim != DAY_FLASH_ANIM) flash->setAnim(DAY_FLASH_ANIM, 1);

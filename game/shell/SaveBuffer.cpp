@@ -2,16 +2,17 @@
 // the statics, and reading and writing it as the save record.
 //
 // A stored record is checked before it replaces the buffer: a record of
-// another size, a name length outside 0 to 7 or a restored value that the
-// game indexes with outside its range leaves the record where it is
-// (s_storedRecordKept) and is never loaded. Only a record that is not there
-// at all makes a new buffer that is written at once.
+// another size, a name length outside 0 to 7 or a game-state word that the
+// game indexes with outside the values the game gives it leaves the record
+// where it is (s_storedRecordKept) and is never loaded. Only a record that
+// is not there at all makes a new buffer that is written at once.
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "engine/PackFormat.h"
 #include "game/shell/cGame.h"
 #include "log/DebugPrintf.h"
 #include "runtime/Exceptions.h"
@@ -34,25 +35,83 @@ constexpr int32_t kCooldowns = 54;
 constexpr int32_t kLocations = 44;
 constexpr int32_t kMinigames = 10;
 
-// Ranges of the restored values the game indexes with.
+// Every saved game-state word the game uses as an index (of a table row, a
+// palette, a module map, an animation, a frame or a list), with the values
+// the game gives it; a stored record outside any of them is refused.
 struct WordRange {
     int32_t word;
-    int32_t count;
+    int32_t count;  // words from `word` on
     int32_t min;
     int32_t max;
     const char* name;
 };
+constexpr int32_t kStartChoices = 3;   // the tuning tables' rows per start choice
+constexpr int32_t kPaces = 4;          // 0 halted to 3
+constexpr int32_t kWeathers = 3;       // clear, streaks, flakes
+constexpr int32_t kLooks = 3;          // a companion's looks
+constexpr int32_t kCartLooks = 4;      // the cart's palettes and module maps
+constexpr int32_t kCapLevels = 3;
+constexpr int32_t kChanceRows = 7;     // the chance table's rows 0 to 6
+constexpr int32_t kChanceBonuses = 4;
+constexpr int32_t kSceneries = 3;      // moor, valley, fells
+constexpr int32_t kScenes = 23;
+constexpr int32_t kMinigameResults = 3;
+constexpr int32_t kEndTitles = 7;
+// A row of a game-data table: typed arrays hold at most this many.
+constexpr int32_t kTableRows = packformat::kMaxLength;
 constexpr WordRange kWordRanges[] = {
-    {W::START_CHOICE, 1, 0, 2, "start choice out of range"},
-    {W::PACE, 1, 0, 3, "pace out of range"},
-    {W::WEATHER, 1, 0, 2, "weather out of range"},
+    // The per-choice rows of the rates, speeds and minigame tunings.
+    {W::START_CHOICE, 1, 0, kStartChoices - 1, "start choice out of range"},
+    // The rate and speed tables' columns; the walkers' animations 2 x pace.
+    {W::PACE, 1, 0, kPaces - 1, "pace out of range"},
+    {W::CHANCE_LEVEL, 1, 0, (kChanceRows - 1) << 8, "chance level out of range"},
+    // The sky colour rows and the weather's elements.
+    {W::WEATHER, 1, 0, kWeathers - 1, "weather out of range"},
+    // The walker's palette and module map, the speaker's portrait.
+    {W::CHARACTER, 1, 0, cGame::FIGURE_COUNT - 1, "character out of range"},
+    // The companions' name lists and banks.
+    {W::COMPANION_LOOK, W::COMPANION_LOOK_COUNT, 0, kLooks - 1, "a companion's look out of range"},
     {W::MEMBER_STATE, W::MEMBER_STATE_COUNT, -1, 2, "a member state out of range"},
-    {W::STOCK_CAP_LEVEL, 3, 0, 2, "a cap level out of range"},
-    {W::CONSUMPTION_RATE, 1, 0, INT32_MAX, "consumption rate out of range"},
+    // The cart's animation 2 x pace + damaged.
+    {W::DAMAGED, 1, 0, 1, "damaged out of range"},
+    {W::TYPE19_CHOICE, 1, 0, kCartLooks - 1, "cart look out of range"},
+    // The gauges' frames.
+    {W::STOCK_CAP_LEVEL, 3, 0, kCapLevels - 1, "a cap level out of range"},
+    // With the chance level's whole units: the chance table's row.
+    {W::CHANCE_BONUS, 1, 0, kChanceBonuses - 1, "chance bonus out of range"},
+    // Rows CONSUMPTION_RATE and CONSUMPTION_RATE + 1 of the rate tables.
+    {W::CONSUMPTION_RATE, 1, 0, kTableRows - 2, "consumption rate out of range"},
+    // The phase lengths, the sky rows.
     {W::NIGHT, 1, 0, 1, "night out of range"},
-    {W::SCENE, 1, 0, 22, "scene out of range"},
-    {W::CURRENT_LOCATION, 1, 0, kLocations - 1, "location out of range"},
+    {W::SCENE, 1, 0, kScenes - 1, "scene out of range"},
+    // The background elements' frames, the scenery's banks.
+    {W::SCENERY, 1, 0, kSceneries - 1, "scenery out of range"},
+    {W::CURRENT_LOCATION, 1, 0, cGame::LOCATION_COUNT - 1, "location out of range"},
+    // The catalogue's place lists and surcharges.
+    {W::CATALOGUE_PLACE, 1, 0, kTableRows - 1, "catalogue place out of range"},
+    // The pipe board's exit scenes by result.
+    {W::MINIGAME_RESULT, 1, 0, kMinigameResults - 1, "minigame result out of range"},
+    // The score labels and the leaderboards.
+    {W::END_TITLE, 1, 0, kEndTitles - 1, "end title out of range"},
+    // The date's month.
+    {W::START_DAY, 1, 0, cGame::DAYS_PER_YEAR - 1, "start day out of range"},
 };
+
+constexpr int32_t kHunting = 0;  // its level word may hold -1: an extra level is chosen
+
+bool hasLevel(IntArray* levels, int32_t n) {
+    return isLive(levels) && levels->m_data != nullptr && n < levels->m_length;
+}
+
+// Level word 39 + n holds a level of minigame n: 0 to base + extra - 1
+// (the counts of the level tables; without them only the bottom is known).
+bool levelInRange(int32_t n, int32_t level) {
+    if (level < (n == kHunting ? -1 : 0)) return false;
+    IntArray* base = cGame::s_minigameBaseLevels;
+    IntArray* extra = cGame::s_minigameExtraLevels;
+    if (!hasLevel(base, n) || !hasLevel(extra, n)) return true;
+    return int64_t(level) < int64_t(base->data()[n]) + extra->data()[n];
+}
 
 bool isBuffer(ByteArray* a) { return isLive(a) && a->m_data != nullptr && a->m_length == S::SIZE; }
 
@@ -346,6 +405,9 @@ const char* cGame::checkSaveRecord(ByteArray* record) {
             if (v < r.min || v > r.max) return r.name;
         }
     }
+    for (int32_t n = 0; n < W::MINIGAME_LEVEL_COUNT; ++n)
+        if (!levelInRange(n, getInt(record, S::GAME_STATE + 4 * (W::MINIGAME_LEVEL + n))))
+            return "a minigame level out of range";
     if (getShort(record, S::LEG_POSITION) < 0) return "next leg entry out of range";
     const int32_t autosave = getInt(record, S::AUTOSAVE_SCRIPT);
     if (autosave < -1 || autosave >= SCRIPT_COUNT) return "autosave script out of range";

@@ -124,9 +124,10 @@ void followChild(int32_t slot) {
     G::clearPointerRelease();
 }
 
+bool inNameEntry() { return G::s_onlineState == kNameEntry || G::s_onlineState == kNameEntry2; }
+
 void nameEntryKeys() {
-    if ((G::s_onlineState == kNameEntry || G::s_onlineState == kNameEntry2) && G::s_nameEntryKeysHook != nullptr)
-        G::s_nameEntryKeysHook();
+    if (inNameEntry() && G::s_nameEntryKeysHook != nullptr) G::s_nameEntryKeysHook();
 }
 
 void updateOnline() {
@@ -175,8 +176,10 @@ void updateOnlineQuestion(int32_t msg, int32_t slot) {
         if (G::s_onlineState == kOnlineLeft) open(G::ScreenType::SOUND_PROMPT, 0);
     }
     G::screenWord(slot, Screen::repaint) = G::REPAINT_ALL;
-    G::clearPointerRelease();
+    // The name entry's keyboard and field take the taps (the field in the
+    // paint, which consumes them); any other release is dropped here.
     nameEntryKeys();
+    if (!inNameEntry()) G::clearPointerRelease();
 }
 
 void updateSoundQuestion(int32_t msg, int32_t slot) {
@@ -204,7 +207,8 @@ void paintOnlineQuestion(int32_t slot) {
     if (repaint != G::REPAINT_ALL || G::s_graphics == nullptr) return;
     G::drawMenuFrame();
     if (G::screenWord(slot, Screen::subState) == kOnline) {
-        paintPanel(kOnlinePanelFrame);
+        // The online name entry's keyboard is wider than the panel.
+        if (!inNameEntry()) paintPanel(kOnlinePanelFrame);
         if (G::s_paintOnlineHook != nullptr) G::s_paintOnlineHook(G::s_graphics);
     } else {
         paintPanel(kPanelFrame);

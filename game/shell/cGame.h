@@ -667,6 +667,9 @@ public:
     static int32_t getDayOfMonth(int32_t day);
     // Month 12 and beyond count whole years.
     static int32_t getDayNumber(int32_t month, int32_t day);
+    // A date's day number (a start day plus days passed, of any size) taken
+    // into the year as the calendar takes it: the same month and day.
+    static int32_t dayInYear(int64_t day) { return int32_t(day % DAYS_PER_YEAR); }
     // Sets up a new journey over words the caller has loaded: the start
     // values, a start day of month 2, 3 or 4, the party names drawn from the
     // name lists, new journey tables and a status snapshot. The transient
@@ -996,6 +999,13 @@ public:
     static inline int32_t& s_onlinePrevState = cGame_statics.s_onlinePrevState;
     static inline int32_t& s_onlineSubState = cGame_statics.s_onlineSubState;
 
+    // ---- what the HUD's screens need of the journey -------------------------------------
+    // Set by the journey; unset, the screens skip the call (logged once).
+    // The effect of a bought catalogue item (none above 12), then the caps.
+    static inline void (*s_applyItemEffectHook)(int32_t item) = nullptr;
+    // The travel status panel, y its panel's offset; msg the paint message.
+    static inline void (*s_paintTravelStatusHook)(int32_t msg, int32_t y) = nullptr;
+
     // ---- script event flags ------------------------------------------------------------
     // Screens, the cinematic player and the game screen report to scripts
     // through these bits (ScriptFlag); scripts consume them.
@@ -1058,11 +1068,18 @@ public:
     static constexpr int32_t MINIGAME_COUNT = 10;
     static constexpr int32_t MINIGAME_FROM_MENU = 24;  // Screen.arg of a minigame the menu started
     static void handleMinigameMenuScreen(int32_t msg);
-    // Minigame n has a screen of its own (types 25 and 30 to 34).
+    // Minigame n has a screen of its own (types 25 and 30 to 34) that a game
+    // folder has registered.
     static bool hasMinigameScreen(int32_t n);
     // Sets the sky's scene tint (a sprite slot); the journey sets it.
     // Unset, a call is skipped (logged once).
     static inline void (*s_sceneTintHook)(int32_t slot) = nullptr;
+
+    // What the minigames need of the journey, which sets them: the time of
+    // day of the current night and weather (the sky's colours and the scene's
+    // palettes), and the translucent overlay colour it chose (0 none).
+    static inline void (*s_applyTimeOfDayHook)() = nullptr;
+    static inline int32_t (*s_overlayColorHook)() = nullptr;
 
     static inline int32_t& s_minigameMenuChoiceList = cGame_statics.s_minigameMenuChoiceList;
     static inline int32_t& s_minigameMenuText = cGame_statics.s_minigameMenuText;

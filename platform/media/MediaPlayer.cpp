@@ -29,7 +29,7 @@ Object* MediaPlayer::getControl(String* name) {
 
 // ---- DummyPlayer ----------------------------------------------------------------------
 
-DummyPlayer::~DummyPlayer() { static_cast<javax_microedition_media_Player*>(this)->close(); }
+DummyPlayer::~DummyPlayer() { close(); }
 
 void DummyPlayer::realize() {
     if (m_state != PlayerState::kClosed) m_state = PlayerState::kRealized;

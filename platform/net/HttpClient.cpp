@@ -191,6 +191,7 @@ int32_t WinInetHttpClient::SendByGet(const char16_t* path, const char16_t* query
         m_errorCode = error;
         return -1;
     }
+    if (m_abortFlag != nullptr) WinceSetRequestAbortFlag(m_request, m_abortFlag);
 
     std::u16string headers;
     for (const auto& [name, value] : m_requestHeaders) headers += name + u": " + value + u"\r\n";

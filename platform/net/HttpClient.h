@@ -8,6 +8,7 @@
 // connection, whatever its Content-Length says.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -95,6 +96,9 @@ public:
 
     // The time-outs of the clients connected from now on (milliseconds).
     static void setTimeouts(DWORD connectMs, DWORD totalMs);
+    // A flag another thread may raise to end the request under way (it then
+    // fails as aborted); it must outlive the client's requests. Null unties it.
+    void setAbortFlag(const std::atomic<bool>* flag) { m_abortFlag = flag; }
 
     static constexpr LONG kReleaseCache = 30;
     static constexpr DWORD kConnMgrWait = 10000;
@@ -123,4 +127,5 @@ private:
     int32_t m_statusCode = -1;
     int32_t m_errorCode = 0;
     std::u16string m_errorText;
+    const std::atomic<bool>* m_abortFlag = nullptr;
 };

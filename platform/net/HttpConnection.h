@@ -151,12 +151,18 @@ public:
 
     WinInetHttpClient* client() { return m_client; }
     bool sent() const { return m_sent; }
+    // A flag another thread may raise to end the request under way: the
+    // request then fails (status -1). Set by the thread that uses the
+    // connection, before the request is sent; the flag must outlive it.
+    void setAbortFlag(const std::atomic<bool>* flag) {
+        if (m_client != nullptr) m_client->setAbortFlag(flag);
+    }
 
 private:
     WinInetHttpClient* m_client = nullptr;
     std::u16string m_urlText;
-    int32_t m_mode;
-    bool m_timeouts;
+    [[maybe_unused]] int32_t m_mode;
+    [[maybe_unused]] bool m_timeouts;
     ConnectionURL m_url;
     std::u16string m_method = u"GET";
     bool m_sent = false;

@@ -148,7 +148,7 @@ public:
 private:
     std::shared_ptr<WinSocketClient> m_client;
     std::u16string m_urlText;
-    int32_t m_mode;
-    bool m_timeouts;
+    [[maybe_unused]] int32_t m_mode;
+    [[maybe_unused]] bool m_timeouts;
     ConnectionURL m_url;
 };

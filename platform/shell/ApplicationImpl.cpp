@@ -3,6 +3,7 @@
 // keys; and the Canvas natives that paint and present a frame.
 #include "platform/shell/Display.h"
 #include "platform/shell/FrameStats.h"
+#include "platform/shell/HostOptions.h"
 #include "platform/lcdui/Image.h"
 #include "platform/lcdui/Lcdui.h"
 #include "platform/lcdui/ScreenImage.h"
@@ -154,6 +155,7 @@ void ApplicationImpl::shutdown() {
     if (m_shutDown != 0) return;
     m_shutDown = 1;
     m_running = 0;
+    hostPumpStopped();
     if (m_application != nullptr) {
         // Every other registered thread stays stopped for good; the final
         // collection inside close nests in this stop and restarts nothing.
@@ -182,6 +184,8 @@ void javax_microedition_lcdui_Canvas::repaint(javax_microedition_lcdui_Canvas* c
     if (!IsAppForeground()) return;
     Application* app = impl->getApplication();
     if (app == nullptr) return;
+    // With --frame-ms, the host script's events reach the frames they name.
+    hostFrameGate();
     const bool timed = frame_stats::enabled();
     const double start = timed ? frame_stats::threadCpuMs() : 0;
     DisplayBase* display = impl->m_display;

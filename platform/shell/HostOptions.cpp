@@ -7,14 +7,19 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "log/DebugPrintf.h"
 #include "platform/shell/FrameStats.h"
+#include "runtime/SafeRegion.h"
+#include "runtime/java/System.h"
 #include "wince/wince_files.h"
 
 namespace {
@@ -77,7 +82,9 @@ std::string programFolder(const char* argv0) {
 
 enum class Trigger { Frame, Ms };
 
-constexpr int kFrameGateTurns = 2000;
+// Where the counted clock starts.
+constexpr int64_t kFrameClockStart = 1000000;
+constexpr uint64_t kNoFrame = UINT64_MAX;
 
 struct Event {
     Trigger trigger;
@@ -96,16 +103,47 @@ struct Script {
     size_t nextMs = 0;
     DWORD startTick = 0;
     bool started = false;
+    int64_t lastShown = -1;  // the frames shown when the events last ran; -1 before the first run
 };
 Script g_script;
 // Written once before the game starts.
 bool g_seeded = false;
 long long g_seed = 0;
 unsigned g_frameMs = 0;
-// The frames shown when the host script last ran its due events, and whether
-// it still has events to run.
-std::atomic<uint64_t> g_scriptPresents{0};
-std::atomic<bool> g_scriptPending{false};
+
+// The frame gate's state, as the pump left it at the start of its last turn:
+// by then everything the run before had sent was delivered.
+struct FrameGate {
+    std::mutex lock;
+    std::condition_variable turned;
+    std::atomic<bool> closed{false};  // frames may have to wait: --frame-ms, events left, the pump turning
+    int64_t delivered = -1;           // frames shown at the last run whose events were delivered
+    uint64_t dueAt = kNoFrame;        // the frame the next frame event waits for
+    bool pumpStopped = false;
+    std::atomic<int> holding{0};      // threads waiting at the gate
+    std::thread::id pump;
+};
+FrameGate g_gate;
+
+uint64_t nextFrameAt(const Script& s) {
+    return s.nextFrame < s.frameEvents.size() ? uint64_t(s.frameEvents[s.nextFrame].at) : kNoFrame;
+}
+
+// Publishes the script's state as delivered up to `delivered` frames.
+void publishGate(int64_t delivered) {
+    {
+        std::lock_guard<std::mutex> lock(g_gate.lock);
+        g_gate.delivered = delivered;
+        g_gate.dueAt = nextFrameAt(g_script);
+        g_gate.closed = g_frameMs != 0 && !g_gate.pumpStopped && !hostScriptDone();
+    }
+    g_gate.turned.notify_all();
+}
+
+// Whether the painting thread, with `shown` frames shown, must wait.
+bool gateHolds(uint64_t shown) {
+    return g_gate.closed && g_gate.dueAt <= shown && g_gate.delivered < int64_t(shown);
+}
 
 DWORD powerFlags(const std::string& name) {
     if (name == "on") return POWER_STATE_ON;
@@ -283,11 +321,47 @@ const char* hostOptionsUsage() { return kUsage; }
 
 unsigned hostFrameMs() { return g_frameMs; }
 
+void setHostFrameMs(unsigned ms) {
+    g_frameMs = ms;
+    {
+        std::lock_guard<std::mutex> lock(g_gate.lock);
+        g_gate.pump = std::this_thread::get_id();
+        g_gate.pumpStopped = false;
+    }
+    publishGate(g_script.lastShown);
+}
+
+int64_t hostClockMs() {
+    if (g_frameMs == 0) return java_lang_System::currentTimeMillis();
+    return kFrameClockStart + int64_t(g_frameMs) * int64_t(WinceHostPresentCount());
+}
+
 void hostFrameGate() {
-    if (g_frameMs == 0) return;
-    // Bounded: a host that stops turning does not stop the game.
-    for (int i = 0; i < kFrameGateTurns && g_scriptPending && WinceHostPresentCount() > g_scriptPresents + 1; ++i)
-        Sleep(1);
+    if (!g_gate.closed.load()) return;
+    const uint64_t shown = WinceHostPresentCount();
+    {
+        std::lock_guard<std::mutex> lock(g_gate.lock);
+        // The pump's own thread paints only from inside its turn.
+        if (std::this_thread::get_id() == g_gate.pump || !gateHolds(shown)) return;
+    }
+    // The lock is let go before the region ends: leaving may wait for a
+    // collection, which may wait for the pump.
+    SafeRegion region;
+    std::unique_lock<std::mutex> lock(g_gate.lock);
+    ++g_gate.holding;
+    g_gate.turned.wait(lock, [&] { return !gateHolds(shown); });
+    --g_gate.holding;
+}
+
+bool hostFrameGateHolding() { return g_gate.holding.load() > 0; }
+
+void hostPumpStopped() {
+    {
+        std::lock_guard<std::mutex> lock(g_gate.lock);
+        g_gate.pumpStopped = true;
+        g_gate.closed = false;
+    }
+    g_gate.turned.notify_all();
 }
 
 bool hostRandomSeed(long long& seed) {
@@ -409,6 +483,7 @@ bool parseHostScript(const std::string& text, std::string& error) {
         (e.trigger == Trigger::Frame ? script.frameEvents : script.msEvents).push_back(std::move(e));
     }
     g_script = std::move(script);
+    publishGate(-1);
     return true;
 }
 
@@ -429,16 +504,16 @@ void runHostScript() {
         s.startTick = GetTickCount();
         s.started = true;
     }
+    // A whole turn has passed since the last run: what it sent is delivered.
+    publishGate(s.lastShown);
+    const uint64_t shown = WinceHostPresentCount();
+    s.lastShown = int64_t(shown);
     for (;;) {
         const Event* frame = s.nextFrame < s.frameEvents.size() ? &s.frameEvents[s.nextFrame] : nullptr;
         const Event* ms = s.nextMs < s.msEvents.size() ? &s.msEvents[s.nextMs] : nullptr;
-        if (frame != nullptr && WinceHostPresentCount() < uint64_t(frame->at)) frame = nullptr;
+        if (frame != nullptr && shown < uint64_t(frame->at)) frame = nullptr;
         if (ms != nullptr && long(GetTickCount() - s.startTick) < ms->at) ms = nullptr;
-        if (frame == nullptr && ms == nullptr) {
-            g_scriptPending = !hostScriptDone();
-            g_scriptPresents = WinceHostPresentCount();
-            return;
-        }
+        if (frame == nullptr && ms == nullptr) return;
         // Both due: the earlier line first.
         const bool takeFrame = frame != nullptr && (ms == nullptr || frame->line < ms->line);
         const Event& e = takeFrame ? *frame : *ms;
@@ -494,8 +569,7 @@ int runHostProgram(int argc, char** argv, MidletFactory factory) {
     if (options.speed != 1) WinceSetClock(GetTickCount(), options.speed);
     g_seeded = options.seeded;
     g_seed = options.seed;
-    g_frameMs = options.frameMs;
-    g_scriptPending = !options.script.empty();
+    setHostFrameMs(options.frameMs);
     g_windowState.m_logging = options.log ? 1 : 0;
     setMidletFactory(factory);
     setPumpHook(pumpTurn);

@@ -2,6 +2,7 @@
 // script (--script) that drives input and takes screenshots.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/shell/Shell.h"
@@ -31,10 +32,26 @@ const char* hostOptionsUsage();
 bool hostRandomSeed(long long& seed);
 // The --frame-ms value of the running program; 0 when none was given.
 unsigned hostFrameMs();
-// With --frame-ms and a host script: holds the calling thread while the
-// frames shown run more than one ahead of the script's events, so that each
-// event reaches the game at its frame.
+// Sets it (runHostProgram does, from --frame-ms); the calling thread is
+// taken as the one that pumps and runs the host script.
+void setHostFrameMs(unsigned ms);
+// The counted clock: with --frame-ms N, a fixed start plus N ms for every
+// frame shown so far; without it, System.currentTimeMillis. A program makes
+// it its game's clock with one assignment (cGame::s_clockHook = &hostClockMs).
+int64_t hostClockMs();
+// The frame gate, with --frame-ms and a host script: a frame that a frame
+// event is due at is not followed by the next one until the pump has run
+// the event and, in a whole turn after, delivered what it sent (messages,
+// power and orientation changes); frames with no event due run freely. The
+// painting thread calls it before it paints each frame (the canvas's
+// repaint does) and waits in a safe region, holding no lock. It never waits
+// on the pump's own thread, once every event has run, or once the pump has
+// stopped: no wall-clock limit decides when it opens.
 void hostFrameGate();
+// Whether a thread waits at the frame gate now.
+bool hostFrameGateHolding();
+// The pump has stopped turning for good (the shell's stop): the gate opens.
+void hostPumpStopped();
 // The default device root: "device" beside the program when that folder
 // exists, else $XDG_DATA_HOME/tarnvale (~/.local/share/tarnvale).
 std::string defaultDeviceRoot(const char* argv0);

@@ -28,7 +28,7 @@ TEST(EngineScreen, FontsTextBoxAndPlayerLookAsExpected) {
     databuild::DeviceRootBuilder(kProjectData, dir / "root").build();
     std::ofstream(dir / "script.txt") << "frame 15 screenshot shot.png\nframe 16 close\n";
     const std::string command = "cd '" + dir.string() + "' && timeout 120 '" ENGINE_TEST_APP "' --headless --root '" +
-                                (dir / "root").string() + "' --script script.txt > out.txt 2>&1";
+                                (dir / "root").string() + "' --script script.txt --frame-ms 66 > out.txt 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(dir / "out.txt");
 

@@ -27,6 +27,7 @@ namespace {
 
 // What the hooks were asked to do, in order.
 std::vector<std::string> g_calls;
+constexpr int32_t kNoDataLocation = 9;  // the recorded loadLocation finds no data there
 
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
@@ -70,7 +71,10 @@ protected:
         G::s_gameState->data()[G::GameState::CHARACTER] = 2;
         g_calls.clear();
         G::s_clearObjectsHook = [] { g_calls.push_back("clearObjects"); };
-        G::s_loadLocationHook = [](int32_t l) { g_calls.push_back("loadLocation(" + std::to_string(l) + ")"); };
+        G::s_loadLocationHook = [](int32_t l) {
+            g_calls.push_back("loadLocation(" + std::to_string(l) + ")");
+            return l != kNoDataLocation;
+        };
         G::s_addSceneEntryHook = [](int32_t l, ShortArray* e) {
             g_calls.push_back("addSceneEntry(" + std::to_string(l) + "," + std::to_string(e->data()[0]) + ")");
         };
@@ -81,6 +85,7 @@ protected:
         G::s_loadLocationHook = nullptr;
         G::s_addSceneEntryHook = nullptr;
         G::s_createSoftKeyPlayersHook = nullptr;
+        G::s_minigameTablesCheck = nullptr;
         SoundFixture::TearDown();
     }
 
@@ -146,7 +151,7 @@ TEST_F(LoadingStepsTest, EveryTargetReachesItsLastStepOnTheDemoArchive) {
         {"menu", G::ScreenType::MINIGAME_MENU, 8, {19, 26, 123}, {0, 32, 17}, "",
          [] { return std::vector<const void*>{G::s_newBadgeImage}; }},
         {"game", G::ScreenType::GAME, 6, {19, 25, 28, 39, 42, 53, 62, 114, 115, 116},
-         {32, 37, 19, 17, 27, 34}, "clearObjects loadLocation(5) softKeys",
+         {32, 37, 19, 17, 27, 34, 20}, "clearObjects loadLocation(5) softKeys",
          [] {
              return std::vector<const void*>{
                  G::s_scripts,         G::s_opcodeLengths,    G::s_eventConditions, G::s_weatherTables,
@@ -200,6 +205,22 @@ TEST_F(LoadingStepsTest, DemoTablesHaveTheShapesTheStepsPromise) {
     EXPECT_EQ(G::s_spritePalettes->data()[13] & 0x0F, 1 << 2);
 }
 
+// A minigame's step 1 asks the game whether the tables it read can be
+// played, for the screen type it loads; a problem fails the step with it.
+TEST_F(LoadingStepsTest, AMinigameStepFailsWithTablesTheGameRefuses) {
+    static int32_t asked = 0;
+    G::s_minigameTablesCheck = [](int32_t type) -> const char* {
+        asked = type;
+        return type == G::ScreenType::PIPES ? "the pipe layouts are short" : nullptr;
+    };
+    EXPECT_EQ(runSteps(G::ScreenType::SEQUENCE), "11111");
+    EXPECT_EQ(asked, G::ScreenType::SEQUENCE);
+    EXPECT_EQ(runSteps(G::ScreenType::PIPES), "1-1");
+    EXPECT_EQ(asked, G::ScreenType::PIPES);
+    EXPECT_STREQ(G::s_loadProblem, "the pipe layouts are short");
+    EXPECT_FALSE(G::s_loadDone);
+}
+
 // ---- the game screen ----------------------------------------------------------------------------
 
 TEST_F(LoadingStepsTest, GameTablesFollowTheStartChoiceAndTheCompletedJourney) {
@@ -238,6 +259,14 @@ TEST_F(LoadingStepsTest, GameTablesFollowTheStartChoiceAndTheCompletedJourney) {
                   c.rows);
         EXPECT_EQ(describe(G::s_legEntries), c.legEntries);
     }
+}
+
+// A location without data stops the game screen's loading at the step that
+// loads it, naming the scene.
+TEST_F(LoadingStepsTest, ALocationWithoutDataFailsTheGameScreensLoading) {
+    EXPECT_EQ(runSteps(G::ScreenType::GAME, kNoDataLocation), "11-1");
+    EXPECT_EQ(std::string(G::s_loadProblem), "location scene 9 has no data");
+    EXPECT_EQ(joined(g_calls), "clearObjects loadLocation(9)");
 }
 
 TEST_F(LoadingStepsTest, GameScreenLoadedTwiceReadsTheRouteTablesOnce) {

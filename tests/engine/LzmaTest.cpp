@@ -467,6 +467,60 @@ TEST_F(LzmaTest, RefusesPacketsReachingOutsideTheOutput) {
     EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "ababab" "a");
 }
 
+// Damage that still fills the declared size: the decoder reads on to the
+// end marker, which every stream the builder writes carries, and to the
+// stream's last byte.
+TEST_F(LzmaTest, AFullOutputMustBeFollowedByTheStreamsEnd) {
+    const Bytes data = repetitiveBytes(4 << 10);
+    const Bytes entry = encodeAlone(data);
+    ASSERT_GT(entry.size(), 20u);
+    auto changed = [&](size_t fromEnd, uint8_t mask) {
+        Bytes e = entry;
+        e[e.size() - fromEnd] ^= mask;
+        return e;
+    };
+    auto declaring = [&](uint32_t size) {
+        Bytes e = entry;
+        for (int i = 0; i < 4; ++i) e[5 + size_t(i)] = uint8_t(size >> (8 * i));
+        return e;
+    };
+    Bytes appended = entry;
+    appended.push_back(0);
+    PacketWriter bare(3, 0, 2);  // no end marker: its code is 0 once the output is full
+    for (int i = 0; i < 50; ++i) bare.literal(uint8_t('a' + i % 7));
+    const Bytes bareEntry = bare.entry();
+    Bytes bareDamaged = bareEntry;
+    bareDamaged.back() ^= 0x40;
+
+    struct Case {
+        const char* name;
+        Bytes entry;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a bit of the last byte changed", changed(1, 0x04), "damaged end marker"},
+        {"a bit of the second last byte changed", changed(2, 0x10), "no end marker after the output"},
+        {"the end marker's bits changed", changed(6, 0x10), "no end marker after the output"},
+        {"a byte appended", appended, "bytes after the end of the stream"},
+        {"a size one byte short", declaring(uint32_t(data.size() - 1)), "no end marker after the output"},
+        {"a size half as large", declaring(uint32_t(data.size() / 2)), "no end marker after the output"},
+        {"no marker and a damaged last byte", bareDamaged, "no end marker after the output"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = decompress(c.entry);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.next, 0x5A) << "the whole entry is consumed";
+    }
+    // The same streams whole decode.
+    for (const Bytes& whole : {entry, bareEntry}) {
+        Result r = decompress(whole);
+        EXPECT_TRUE(r.ok) << r.error;
+    }
+}
+
+
 TEST_F(LzmaTest, TruncatedStreamsAreRefused) {
     Bytes data = repetitiveBytes(64 << 10);
     Bytes random = randomBytes(8 << 10, 5);
@@ -485,7 +539,7 @@ TEST_F(LzmaTest, TruncatedStreamsAreRefused) {
 }
 
 // Random damage: the decoder never steps outside its buffers (the
-// sanitizer build checks), and answers either a full output or null.
+// sanitizer build checks), and answers either the right output or null.
 TEST_F(LzmaTest, CorruptStreamsStayInsideTheBuffers) {
     const Bytes sources[] = {repetitiveBytes(40 << 10), randomBytes(4 << 10, 11)};
     std::mt19937 rng(2024);
@@ -504,7 +558,7 @@ TEST_F(LzmaTest, CorruptStreamsStayInsideTheBuffers) {
                 ++refused;
                 EXPECT_FALSE(r.error.empty());
             } else {
-                EXPECT_EQ(r.out.size(), data.size());
+                EXPECT_TRUE(r.out == data) << "damage never passes as other bytes";
             }
             EXPECT_EQ(r.next, 0x5A);
         }

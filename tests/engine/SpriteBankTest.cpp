@@ -1,5 +1,8 @@
 // Sprite banks: loading every flag, palette tags, pixel codings and geometry.
+#include <array>
+#include <climits>
 #include <string>
+#include <vector>
 
 #include "tests/engine/SpriteSupport.h"
 
@@ -115,6 +118,14 @@ TEST_F(SpritePixelsTest, UndecodableModulesGiveNoPixels) {
     // Over 40000 pixels.
     ASprite* s = loadBank(imageBank({{201, 200}}, sf::kPalette8888, 1, argb8888({K}), sf::kPixels8Bit, {{0}}));
     EXPECT_EQ(s->decodeModuleRGB(0), nullptr);
+    // Image modules without a data byte: an empty image block.
+    s = loadBank(imageBank({{2, 2}, {1, 1}}, sf::kPalette8888, 1, argb8888({K}), sf::kPixels8Bit, {{}, {}}));
+    ASSERT_NE(s->imageData, nullptr);
+    EXPECT_EQ(s->imageData->m_length, 0);
+    EXPECT_EQ(s->getModuleDataOffset(1), 0);
+    IntArray* pixels = s->decodeModuleRGB(0);
+    ASSERT_NE(pixels, nullptr);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(argbAt(pixels, i), sf::kTransparentARGB) << "nothing to decode";
     // No image block, a palette beyond the bank.
     s = loadBank(imageBank({{1, 1}}, sf::kPalette8888, 1, argb8888({K}), sf::kPixels8Bit, {{0}}));
     s->currentPalette = 3;
@@ -343,6 +354,33 @@ TEST_F(SpriteGeometryTest, NestedFrameModuleCounts) {
     EXPECT_EQ(s->getFrameModuleCount(3), 1);  // a nested frame beyond the bank counts as itself
     EXPECT_EQ(s->getFModuleX(0, 1), 0);
     EXPECT_EQ(s->getFrameCount(), 4);
+
+    // The nested frame is the byte read signed: 130 names frame -126, none.
+    std::vector<std::vector<std::array<int32_t, 4>>> many(131, {{0, 0, 0, 0}});
+    many[0] = {{130, 0, 0, 0x10}};
+    many[130] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    EXPECT_EQ(bank(many)->getFrameModuleCount(0), 1);
+}
+
+// 255 nested entries a frame, each naming a frame that does the same: every
+// frame is counted once per depth, and the count stops at the largest int.
+TEST_F(SpriteGeometryTest, DeepNestingIsCountedOnceAndSaturates) {
+    const std::vector<std::array<int32_t, 4>> namesItself(255, {0, 0, 0, 0x10});
+    EXPECT_EQ(bank({namesItself})->getFrameModuleCount(0), INT32_MAX);
+    auto naming = [](int32_t frame) { return std::vector<std::array<int32_t, 4>>(255, {frame, 0, 0, 0x10}); };
+    ASprite* s = bank({naming(1), naming(2), naming(3), {{0, 0, 0, 0}, {0, 0, 0, 0}}});
+    EXPECT_EQ(s->getFrameModuleCount(2), 510);
+    EXPECT_EQ(s->getFrameModuleCount(0), 33162750);  // 255 x 255 x 255 x 2
+}
+
+// Drawing does not expand a nested entry: it draws the module the entry
+// names (module 1 here, which the bank lacks), not the frame.
+TEST_F(SpriteGeometryTest, ANestedEntryIsDrawnAsItsModule) {
+    ASprite* s = bank({{{1, 0, 0, 0x10}}, {{0, 10, 0, 0}}});
+    using R = std::array<int32_t, 4>;
+    EXPECT_EQ(rect(s, 0, 0), (R{0x7FFFFFFF, 0x7FFFFFFF, int32_t(0x80000000), int32_t(0x80000000)}));
+    EXPECT_EQ(rect(s, 1, 0), (R{10, 0, 26, 8}));
+    EXPECT_EQ(s->getFrameModuleCount(0), 1);
 }
 
 }  // namespace

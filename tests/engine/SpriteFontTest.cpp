@@ -283,6 +283,7 @@ TEST_F(SpriteFontTest, DrawNumberDigitsAndAnchorBits) {
         {0, "12X", 4, 40, {2, 3, 11}},   {0, "12X", 1, 34, {2, 3, 11}},  {0, "12X", 8, 28, {2, 3, 11}},
         {0, "12X", 6, 40, {2, 3, 11}},   {0, "12X", 10, 28, {2, 3, 11}}, {0, "12X", 17, 34, {2, 3, 11}},
         {1, "0X9", 4, 40, {13, 23, 22}}, {0, "-5.", 4, 40, {-1, 6, -1}},
+        {0, "3/5", 4, 40, {4, 0, 6}},  // the HUD's separator is frame 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.digits << " anchor " << c.anchor);

@@ -107,4 +107,7 @@ javax_microedition_midlet_MIDlet* makeMidlet() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return runHostProgram(argc, argv, makeMidlet); }
+int main(int argc, char** argv) {
+    cGame::s_clockHook = &hostClockMs;
+    return runHostProgram(argc, argv, makeMidlet);
+}

@@ -289,6 +289,30 @@ TEST_F(ArchiveTest, StartUpFailsWithoutTheArchive) {
     EXPECT_EQ(takePending(), 0);
 }
 
+// At start-up the index is read before the string pool exists: the
+// exceptions of its reads go without their default message, and the log
+// holds the index's own line, with no report before it.
+TEST_F(ArchiveTest, ADamagedIndexAtStartUpLogsOnlyItsOwnLine) {
+    const std::string whole = readHost(fixture("archive_main.bar"));
+    const struct {
+        size_t length;
+        const char* line;
+    } cuts[] = {{1, "has no valid entry count"}, {7, "ends after 0 of 13 entries"}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.length);
+        stopRuntime();
+        writeHost(appFolder() / "data.bar", whole.substr(0, cut.length));
+        startRuntime(1 << 20, 4 << 20, storage_test::storagePool());
+        const std::string log = logOf([&] { EXPECT_FALSE(app->m_staticClass->init()); });
+        const size_t at = log.find("loadArchiveIndex");
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.rfind('\n', at), std::string::npos) << "nothing before the index's line\n" << log;
+        EXPECT_NE(log.find(cut.line), std::string::npos) << log;
+        EXPECT_EQ(log.find("NullPointer"), std::string::npos) << log;
+        EXPECT_EQ(takePending(), 0);
+    }
+}
+
 TEST_F(ArchiveTest, NamesEndingInBarAreFilesFirst) {
     installArchive(fixture("archive_main.bar"));
     writeHost(root / "temp" / "extra.bar", "outside the archive");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/lcdui/Font.h"
@@ -128,7 +129,8 @@ TEST_F(FontTest, WidthsCoverTheirRangeCutToTheText) {
     EXPECT_EQ(f->charWidth(u'W'), f->stringWidth(str("W")));
     EXPECT_GT(f->charWidth(u'W'), f->charWidth(u'i'));
     CharArray* chars = newCharArray(5);
-    std::copy(u"Hello", u"Hello" + 5, chars->data());
+    const std::u16string_view letters = u"Hello";
+    std::copy(letters.begin(), letters.end(), chars->data());
     EXPECT_EQ(f->charsWidth(chars, 0, 5), whole);
     EXPECT_EQ(f->charsWidth(chars, 1, 3), f->stringWidth(str("ell")));
     EXPECT_EQ(f->charsWidth(chars, 7, 3), 0);
@@ -220,7 +222,8 @@ TEST_F(FontTest, SubstringsCharsAndInvisibleText) {
     Graphics* c = graphicsOn(chars);
     c->setColor(0xFFFFFF);
     CharArray* array = newCharArray(7);
-    std::copy(u"xHelloy", u"xHelloy" + 7, array->data());
+    const std::u16string_view framed = u"xHelloy";
+    std::copy(framed.begin(), framed.end(), array->data());
     c->drawChars(array, 1, 5, 5, 5, 0);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 100; ++x) {

@@ -42,8 +42,11 @@ protected:
         g_windowState.m_application = application();
         application()->m_displayable = newObject<RecordingCanvas>();
         WinceHostTakeSentKeys();
+        waveOutGetVolume(nullptr, &savedVolume);
     }
     void TearDown() override {
+        // The volume keys step the device's volume: the next test finds it as it was.
+        waveOutSetVolume(nullptr, savedVolume);
         g_windowState = WindowState{};
         PlatformFixture::TearDown();
     }
@@ -54,6 +57,8 @@ protected:
         g_windowState.m_lastVirtualKey = realKey;
         send(down ? WM_KEYDOWN : WM_KEYUP, WPARAM(vk));
     }
+
+    DWORD savedVolume = 0;
 };
 
 TEST(ShellKeyCodeTest, MapsVirtualKeysToKeyCodes) {
@@ -117,8 +122,6 @@ TEST_F(ShellInputTest, VolumeKeysStepBothChannelsAtTheirBounds) {
         {117, 65535, 65535}, {118, 65535, 58982}, {118, 6554, 1},       {118, 6553, 0},
         {118, 3000, 0},      {118, 0, 0},
     };
-    DWORD saved = 0;
-    waveOutGetVolume(nullptr, &saved);
     for (const Case& c : cases) {
         // Left and right differ, so a swapped or shared channel shows.
         const uint32_t other = c.vk == 117 ? 0 : 65535;
@@ -138,7 +141,6 @@ TEST_F(ShellInputTest, VolumeKeysStepBothChannelsAtTheirBounds) {
     waveOutGetVolume(nullptr, &volume);
     EXPECT_EQ(volume, 6553u | (6553u << 16));
     EXPECT_TRUE(g_events.empty());
-    waveOutSetVolume(nullptr, saved);
 }
 
 TEST_F(ShellInputTest, PenIsScaledOnSmallerScreens) {

@@ -161,7 +161,14 @@ __attribute__((noinline)) bool collectPlain(ObjectManager* om, uintptr_t, bool) 
 }
 
 __attribute__((noinline)) bool collectWithStackSlot(ObjectManager* om, uintptr_t r, bool hold) {
-    void* volatile slot = hold ? reveal<void>(r) : nullptr;
+    void* volatile slot = nullptr;
+    if (hold) {
+        // Unmasked on this path only: a compiler may not work the address
+        // out ahead of the test and leave it in a register.
+        uintptr_t hidden = r;
+        asm volatile("" : "+r"(hidden));
+        slot = reveal<void>(hidden);
+    }
     bool ran = collectNow(om);
     asm volatile("" : : "m"(slot));
     return ran;

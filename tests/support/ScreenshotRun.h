@@ -35,14 +35,15 @@ public:
 
     const std::filesystem::path& dir() const { return m_dir; }
 
-    // Runs the program headless on the root with the host script; env is
+    // Runs the program headless on the root with the host script, on the
+    // counted clock of 66 ms a frame (frames and the script in step); env is
     // put before the command (NAME=value ...). True when it ended with 0;
     // its output is in log().
     bool run(const std::string& program, const std::string& script, const std::string& env = "") {
         std::ofstream(m_dir / "script.txt") << script;
         const std::string command = "cd '" + m_dir.string() + "' && " + env + (env.empty() ? "" : " ") +
                                     "timeout 120 '" + program + "' --headless --root '" + (m_dir / "root").string() +
-                                    "' --script script.txt > out.txt 2>&1";
+                                    "' --script script.txt --frame-ms 66 > out.txt 2>&1";
         const int status = std::system(command.c_str());
         const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         m_keep |= !ok;

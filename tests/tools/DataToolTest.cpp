@@ -214,7 +214,7 @@ TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
         {onRoot("pack 99"), 1, "no pack \"99\""},
         {onRoot("text 4 0"), 1, "fills no text table"},
         {onRoot("tilemap 3 49"), 1, "entry 49 holds no tile layer header"},
-        {onRoot("cinematic 3 42"), 1, "entry 42 holds no cinematics"},
+        {onRoot("cinematic 3 43"), 1, "entry 43 holds no cinematics"},
         {onRoot("cinematic 3 46"), 1, "entry 46: offset 4: the stream ends inside a track header"},
         {onRoot("scene 3 99"), 1, "pack \"3\" has no entry 99"},
         {onRoot("scripts 3"), 1, "entry 5 is not an array of bytes"},

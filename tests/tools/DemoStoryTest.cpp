@@ -157,7 +157,7 @@ TEST(DemoStory, EveryScriptTheJourneyStartsIsWritten) {
     const Story& s = story();
     std::vector<std::pair<int32_t, std::string>> started = {
         {2, "an ailment running out"}, {3, "every companion lost"}, {304, "the travel reserve spent"},
-        {75, "the bar's rest"},        {74, "the bar's last item"},
+        {75, "the bar's rest"},        {74, "the bar's last item"},  {76, "the camp scene (17)"},
     };
     for (int32_t n : {18, 19}) {
         const std::vector<TypedArraySource>& legs = s.entry(n).elements;
@@ -534,6 +534,9 @@ Paths walkPaths(size_t id) {
                     st.sceneEntered = true;
                     st.end.scene = in.a[0];
                 }
+                // A minigame (screen types 25 to 34) goes back to the game
+                // screen through the loading screen.
+                if (op == sf::OPEN_SCREEN && in.a[1] >= 25 && in.a[1] <= 34) st.sceneEntered = true;
                 break;
             case sf::ENTER_LEG:
                 st.end.leg = in.a[0];

@@ -91,6 +91,11 @@ TEST(SpriteSourceTest, RefusesWhatTheFormatCannotHoldNamingTheSource) {
         {"picture without a size", withModules(box), "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect id=\"box\"/></svg>",
          {"pic.svg: the picture needs a width and a height in pixels"}},
         {"unknown key", "{\"picture\": \"art/pic.svg\", \"modules\": [], \"frame\": []}", kPicture, {"bank.json: unknown key \"frame\""}},
+        {"key given twice", "{\"picture\": \"art/pic.svg\",\n \"frames\": [{\"modules\": []}],\n \"modules\": [],\n \"frames\": []}", kPicture,
+         {"bank.json:4: key \"frames\" is given twice in one object"}},
+        {"the same key in two objects", "{\"picture\": \"art/pic.svg\", \"modules\": [{\"name\": \"a\", \"x\": 0, \"y\": 0, \"width\": 1, \"height\": 1},"
+         " {\"name\": \"b\", \"x\": 0, \"y\": 0, \"width\": 1, \"height\": 1, \"name\": \"c\"}]}", kPicture,
+         {"bank.json:1: key \"name\" is given twice in one object"}},
         {"frame index going back", withModules(box, ", \"frames\": [{\"index\": 3, \"modules\": []}, {\"index\": 3, \"modules\": []}]"), kPicture,
          {"bank.json: frames[1].index: 3 does not follow the frames before it (4 or more)"}},
         {"frame index 1023", withModules(box, ", \"frames\": [{\"index\": 1023, \"modules\": []}]"), kPicture,

@@ -170,5 +170,6 @@ javax_microedition_midlet_MIDlet* makeMidlet() {
 
 int main(int argc, char** argv) {
     registerJourney();
+    cGame::s_clockHook = &hostClockMs;
     return runHostProgram(argc, argv, makeMidlet);
 }

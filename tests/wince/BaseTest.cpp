@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "wince/wince.h"
@@ -112,6 +113,20 @@ TEST(WinceMemory, StatusReportsSomething) {
     EXPECT_EQ(s.dwLength, sizeof(MEMORYSTATUS));
     EXPECT_GT(s.dwTotalPhys, 0u);
     EXPECT_LE(s.dwAvailPhys, s.dwTotalPhys);
+}
+
+// Two draws of 64 bytes differ, and a draw covers every byte it is asked for
+// (a run of zeros where the buffer's end was left unfilled would show).
+TEST(WinceRandom, FillsTheWholeBufferWithFreshBytes) {
+    uint8_t a[64] = {}, b[64] = {};
+    ASSERT_TRUE(CeGenRandom(sizeof a, a));
+    ASSERT_TRUE(CeGenRandom(sizeof b, b));
+    EXPECT_NE(std::memcmp(a, b, sizeof a), 0);
+    int zerosAtEnd = 0;
+    for (int i = 63; i >= 0 && a[i] == 0; --i) ++zerosAtEnd;
+    EXPECT_LT(zerosAtEnd, 8);
+    EXPECT_TRUE(CeGenRandom(0, nullptr));
+    EXPECT_FALSE(CeGenRandom(4, nullptr));
 }
 
 int g_handlerCalls = 0;

@@ -2,6 +2,7 @@
 // loopback sockets and a recording browser.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -200,6 +201,34 @@ TEST_F(WinInetTest, FailuresEndWithinTheirTimeOuts) {
     EXPECT_FALSE(HttpSendRequestW(stalled, nullptr, 0, nullptr, 0));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Another thread's flag ends a transfer that waits for a stalled server (its
+// time-out is far off); raised before the send, nothing goes out.
+TEST_F(WinInetTest, AnAbortFlagEndsTheTransferUnderWay) {
+    std::atomic<bool> abort{false};
+    HINTERNET stalled = request(server->port(), u"/stall");
+    ASSERT_TRUE(WinceSetRequestAbortFlag(stalled, &abort));
+    const int before = loopbackRequestCount(server->port());
+    BOOL sent = TRUE;
+    DWORD error = 0;
+    std::thread sender([&] {
+        sent = HttpSendRequestW(stalled, nullptr, 0, nullptr, 0);
+        error = GetLastError();
+    });
+    while (loopbackRequestCount(server->port()) == before) std::this_thread::yield();
+    abort = true;
+    sender.join();
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(error, ERROR_INTERNET_CONNECTION_ABORTED);
+
+    HINTERNET early = request(server->port(), u"/echo");
+    ASSERT_TRUE(WinceSetRequestAbortFlag(early, &abort));
+    const int seen = loopbackRequestCount(server->port());
+    EXPECT_FALSE(HttpSendRequestW(early, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_CONNECTION_ABORTED);
+    EXPECT_EQ(loopbackRequestCount(server->port()), seen);
+    EXPECT_FALSE(WinceSetRequestAbortFlag(internet, &abort));
 }
 
 TEST_F(WinInetTest, ClosingAHandleClosesTheHandlesMadeFromIt) {

@@ -14,6 +14,7 @@
 #include "tools/databuild/ArchiveWriter.h"
 #include "tools/databuild/AtomicFile.h"
 #include "tools/databuild/DataBuildError.h"
+#include "tools/databuild/JsonText.h"
 #include "tools/databuild/JadWriter.h"
 #include "tools/databuild/PackWriter.h"
 #include "tools/databuild/PromotionSource.h"
@@ -51,11 +52,7 @@ namespace {
 
 nlohmann::json readJson(const fs::path& path) {
     const std::vector<uint8_t> bytes = readSourceFile(path);
-    try {
-        return nlohmann::json::parse(bytes.begin(), bytes.end());
-    } catch (const nlohmann::json::exception& e) {
-        throw DataBuildError(path.string() + ": " + e.what());
-    }
+    return parseJsonSource(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path.string());
 }
 
 // Runs a reader or writer over one source file, naming the file in its errors.
@@ -211,7 +208,8 @@ BuildResult DeviceRootBuilder::build() const {
                                  "): " + e.what());
         }
         for (size_t k = 0; k < made.size(); ++k) {
-            auto& [name, bytes] = made[k];
+            const std::string& name = made[k].first;
+            std::vector<uint8_t>& bytes = made[k].second;
             result.resources.push_back(
                 {name, k == 0 ? entry.source : entry.source + " part " + std::to_string(k), bytes.size()});
             withSource(listPath, [&] { archive.add(name, std::move(bytes)); });

@@ -9,6 +9,7 @@
 
 #include "engine/SpriteFormat.h"
 #include "tools/databuild/DataBuildError.h"
+#include "tools/databuild/JsonText.h"
 #include "tools/databuild/SourceText.h"
 #include "tools/databuild/SpriteArt.h"
 
@@ -72,7 +73,8 @@ public:
     }
     void onlyKeys(const json& object, const std::string& path, std::initializer_list<const char*> keys) const {
         if (!object.is_object()) fail(path, "expected an object");
-        for (const auto& [key, value] : object.items()) {
+        for (const auto& item : object.items()) {
+            const std::string& key = item.key();
             if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; })) {
                 fail(path, "unknown key \"" + key + "\"");
             }
@@ -156,13 +158,7 @@ SourceFile readJson(const std::string& relative, const std::filesystem::path& da
     const std::filesystem::path path = dataFilePath(dataDir, relative);
     SourceFile out{path.string(), {}};
     const std::vector<uint8_t> bytes = readSourceFile(path);
-    const std::string text(bytes.begin(), bytes.end());
-    try {
-        out.root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        const size_t end = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-        throwAt(out.file, 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(end), '\n')), "not valid JSON");
-    }
+    out.root = parseJsonSource(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), out.file);
     return out;
 }
 

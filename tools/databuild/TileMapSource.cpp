@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "tools/databuild/DataBuildError.h"
+#include "tools/databuild/JsonText.h"
 #include "tools/databuild/LittleEndianWriter.h"
 #include "tools/databuild/SourceText.h"
 
@@ -25,7 +26,7 @@ std::string_view textOf(const std::vector<uint8_t>& bytes) {
 int bankFrameCount(const fs::path& path) {
     const std::vector<uint8_t> bytes = readSourceFile(path);
     try {
-        const nlohmann::json root = nlohmann::json::parse(bytes.begin(), bytes.end());
+        const nlohmann::json root = parseJsonSource(textOf(bytes), path.string());
         const auto frames = root.find("frames");
         return frames != root.end() && frames->is_array() ? int(frames->size()) : 0;
     } catch (const nlohmann::json::exception& e) {

@@ -235,7 +235,8 @@ TEST_P(CinematicShowBoxTest, OwnsItsTextBox) {
     for (int32_t s = 0; s < taken; ++s) EXPECT_EQ(box(s)[TB::TEXT_ID], 100 + s);
 }
 
-INSTANTIATE_TEST_SUITE_P(BoxesTaken, CinematicShowBoxTest, ::testing::Values(1, cGame::TEXT_BOX_COUNT));
+INSTANTIATE_TEST_SUITE_P(BoxesTaken, CinematicShowBoxTest, ::testing::Values(1, cGame::TEXT_BOX_COUNT),
+                         [](const auto& info) { return info.param < cGame::TEXT_BOX_COUNT ? "OneOther" : "Every"; });
 
 // With a screen pushed over the show no cinematic starts, no page turns and
 // the flash does not count down; closing that screen lets the show go on.

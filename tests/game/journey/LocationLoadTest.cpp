@@ -411,9 +411,10 @@ TEST_F(LocationLoadTest, LoadLocationResetsTheSceneReadsItsEntriesAndHandsOnTheC
     installLocations({join({Rec(Kind::BLOCK_ZONE).tri({0, 0, 1, 0, 0, 1}), Rec(Kind::SCENE_BOUNDS).s16(9).s16(9)}),
                       {},
                       scene1,
-                      {7, 8, 9}});
+                      {7, 8, 9},
+                      {}});
     setWord(GS::SCENERY, 0);
-    cObject::loadLocation(0);
+    EXPECT_TRUE(cObject::loadLocation(0));
     EXPECT_EQ(cObject::s_blockZoneCount, 1);
     EXPECT_EQ(cObject::s_sceneWidth, 9);
     EXPECT_EQ(calls, 1);
@@ -421,7 +422,7 @@ TEST_F(LocationLoadTest, LoadLocationResetsTheSceneReadsItsEntriesAndHandsOnTheC
 
     cObject::clearObjects();
     cObject::s_triggerEntity = 4;
-    cObject::loadLocation(1);
+    EXPECT_TRUE(cObject::loadLocation(1));
     EXPECT_EQ(cGame::gameStateWord(GS::SCENE), 1);
     EXPECT_EQ(cGame::gameStateWord(GS::SCENERY), 2);  // value 3 of location 2's row
     EXPECT_EQ(cObject::s_sceneTint, 21);
@@ -437,10 +438,14 @@ TEST_F(LocationLoadTest, LoadLocationResetsTheSceneReadsItsEntriesAndHandsOnTheC
     // Scenes that keep their scenery, and scenes outside the tables.
     setWord(GS::SCENERY, 1);
     cObject::clearObjects();
-    cObject::loadLocation(18);  // no entry: logged, no entities
+    // Scenes without data answer so: no entry, an empty entry, no such scene.
+    EXPECT_FALSE(cObject::loadLocation(18));  // no entry: logged, no entities
     EXPECT_EQ(cGame::gameStateWord(GS::SCENERY), 1);
     EXPECT_EQ(cGame::s_objectCount, 0);
-    const std::string log = logOf([] { cObject::loadLocation(23); });
+    EXPECT_FALSE(cObject::loadLocation(2));
+    EXPECT_EQ(cGame::s_objectCount, 0);
+    EXPECT_FALSE(cObject::loadLocation(18));
+    const std::string log = logOf([] { EXPECT_FALSE(cObject::loadLocation(23)); });
     EXPECT_NE(log.find("cGame.loadLocation: scene 23 is not 0 to 22; nothing loaded"), std::string::npos);
     EXPECT_EQ(cGame::gameStateWord(GS::SCENE), 18);
 

@@ -147,6 +147,40 @@ TEST_F(SceneBanksTest, TravelViewLoadsInEachSceneryWithEveryAnimationItsRecordsA
     }
 }
 
+// The other scenes the demo journey enters: the camp by the tarn (17, the
+// lake road's start) and the journey's end (21). Each loads every bank its
+// records name, each record's animation draws something, and the party
+// stands there: the walker, three companions and the cart.
+TEST_F(SceneBanksTest, TheCampAndTheEndSceneLoadWithEveryAnimationTheirRecordsName) {
+    const struct {
+        int32_t scene;
+        std::set<int32_t> slots;
+    } scenes[] = {{17, {8, 31, 1, 3, 10}}, {21, {56, 21, 6, 1, 3, 10}}};
+    for (const auto& c : scenes) {
+        SCOPED_TRACE("scene " + std::to_string(c.scene));
+        bool loaded = false;
+        const std::string log = logOf([&] {
+            cObject::clearObjects();
+            loaded = cObject::loadLocation(c.scene);
+            cGame::processSpriteRequests();
+        });
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(log.find("has no bank"), std::string::npos) << log;
+        std::set<int32_t> slots, party;
+        std::set<std::string> faults;
+        for (cObject* e = cObject::firstInDisplayList(); e != nullptr; e = e->next) {
+            if (e->spriteSlot == 0) continue;
+            slots.insert(e->spriteSlot);
+            if (e->kind == cObject::Kind::PARTY) party.insert(e->type);
+            faults.insert(animFault(e->spriteSlot, e->anim));
+        }
+        EXPECT_EQ(slots, c.slots);
+        EXPECT_EQ(party, (std::set<int32_t>{13, 15, 16, 17, cObject::Type::WAGON}));
+        faults.erase("");
+        EXPECT_TRUE(faults.empty()) << *faults.begin();
+    }
+}
+
 TEST_F(SceneBanksTest, SkyRowsAndLooksNamePalettesTheirBanksHold) {
     setWord(GS::SCENERY, 0);
     loadTravelView(0);

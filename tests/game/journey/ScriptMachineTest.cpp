@@ -3,6 +3,10 @@
 // pickMatching, and data that ends a context instead of trapping.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "runtime/java/Random.h"
 #include "tests/game/journey/ScriptFixture.h"
 
@@ -265,6 +269,44 @@ TEST_F(ScriptMachineTest, BadDataEndsItsContextWithALogLine) {
         EXPECT_TRUE(flag(ScriptFlag::SCRIPT_ENDED));
         EXPECT_NE(log.find(c.log), std::string::npos) << log;
         EXPECT_NE(log.find("the script ends"), std::string::npos) << log;
+    }
+}
+
+// Scripts that start one another and end never wait, and each context stays
+// under its own bound: the frame's work is bounded across the contexts, the
+// chain goes on in the next frame, and the runaway is logged once.
+TEST_F(ScriptMachineTest, ChainsOfStartsEndTheFrameWithOneLogLine) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, Words>> scripts;  // script 1 starts the chain
+    };
+    const Case cases[] = {
+        {"a script that starts itself and ends", {{1, code({mark(0), op(START_SCRIPT, {1})})}}},
+        {"two scripts that start each other",
+         {{1, code({mark(0), op(START_SCRIPT, {2})})}, {2, code({mark(0), op(START_SCRIPT, {1})})}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SM::resetScriptContexts();
+        word(kMarkWord) = 0;
+        start(5, code({op(WAIT_FLAG, {ScriptFlag::LEFT}), mark(6)}));
+        for (const auto& [id, words] : c.scripts) put(id, words);
+        SM::startScript(1, 0);
+        testing::internal::CaptureStdout();
+        int32_t before = 0;
+        for (int frame = 0; frame < 3; ++frame) {
+            run();
+            EXPECT_GT(marks(), before) << "the chain goes on in frame " << frame;
+            before = marks();
+            EXPECT_GE(cGame::s_scriptCount, 2);
+            EXPECT_LE(cGame::s_scriptCount, SM::CONTEXTS);
+            EXPECT_EQ(ctx(0)[SM::SCRIPT], 5) << "the waiting script keeps its place";
+        }
+        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string line = "more instructions across the scripts in one frame";
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "one line for the runaway\n" << log;
     }
 }
 

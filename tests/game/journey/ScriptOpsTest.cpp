@@ -304,7 +304,7 @@ TEST_F(ScriptOpsTest, MenuItemAnswersByTextId) {
 
 TEST_F(ScriptOpsTest, FlagsAreTestedClearedAndSet) {
     // Installed as running, without the start's clearing of the flags.
-    auto runAsRunning = [this](const Words& script) {
+    auto runAsRunning = [](const Words& script) {
         SM::resetScriptContexts();
         word(kMarkWord) = 0;
         put(1, script);

@@ -21,6 +21,7 @@
 #include "platform/shell/Shell.h"
 #include "runtime/StaticClass.h"
 #include "tests/engine/SoundSupport.h"
+#include "tests/game/shell/KeptScreenHandlers.h"
 #include "tests/support/IdleMidlet.h"
 
 namespace canvas_test {
@@ -111,9 +112,6 @@ protected:
         C::s_clockHook = nullptr;
         C::s_sleepHook = nullptr;
         fakeClock().onSleep = nullptr;
-        for (int32_t type : recorded) C::setScreenHandler(type, nullptr);
-        C::setScreenHandler(C::ScreenType::EXIT, &C::handleExitScreen);
-        C::setScreenHandler(C::ScreenType::SPLASH, &C::handleSplashScreen);
         handled() = HandlerRecord{};
         SoundFixture::TearDown();
     }
@@ -126,7 +124,6 @@ protected:
     template <int32_t... Types>
     void recordScreens() {
         (C::setScreenHandler(Types, &recordingHandler<Types>), ...);
-        (recorded.push_back(Types), ...);
     }
 
     // A canvas as the MIDlet makes it, without its game thread; frames are
@@ -175,7 +172,7 @@ protected:
     javax_microedition_midlet_MIDlet* midlet = nullptr;
 
 private:
-    std::vector<int32_t> recorded;
+    KeptScreenHandlers keptHandlers;
     int threadsBefore = 0;
     bool gameThreadStarted = false;
 };

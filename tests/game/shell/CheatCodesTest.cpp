@@ -131,6 +131,9 @@ std::pair<int32_t, int32_t> playedBits(int32_t n) {
 }
 
 TEST_F(CheatCodesTest, SequenceFourOnTheMinigameMenuSavesEveryLevelOfTheMinigamesWithAScreen) {
+    // Minigames 5 and 6 have their screens; the others are not built.
+    registerRecorder(Type::SEQUENCE);
+    registerRecorder(Type::PIPES);
     cGame::s_keySequence4 = ints({N3, N1});
     const int32_t slot = openScreen(Type::MINIGAME_MENU);
     const int32_t minigames = word(slot, Screen::widget);
@@ -143,10 +146,11 @@ TEST_F(CheatCodesTest, SequenceFourOnTheMinigameMenuSavesEveryLevelOfTheMinigame
     frameWithRelease(20, 20);
 
     const std::pair<int32_t, int32_t> expected[cGame::MINIGAME_COUNT] = {
-        {0x1F, 0x3}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0x1F, 0x1}, {0x7F, 0}, {0x1F, 0}, {0xF, 0}, {0x3FF, 0}};
+        {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0x1F, 0x1}, {0x7F, 0}, {0, 0}, {0, 0}, {0, 0}};
     for (int32_t n = 0; n < cGame::MINIGAME_COUNT; ++n) EXPECT_EQ(playedBits(n), expected[n]) << "minigame " << n;
-    // The menu went over its items again: every listed minigame is offered.
-    EXPECT_EQ(uint32_t(menuWord(minigames, W::itemMask)) & 0x3F, 0x3Fu);
+    // The menu went over its items again: the two minigames (list positions 1
+    // and 2) are offered, the others stay locked.
+    EXPECT_EQ(uint32_t(menuWord(minigames, W::itemMask)) & 0x3F, 0x6u);
 
     // Saved at once.
     for (int32_t n = 0; n < cGame::MINIGAME_COUNT; ++n) {

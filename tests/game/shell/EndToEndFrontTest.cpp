@@ -5,13 +5,14 @@
 // asks the questions again and continues the saved journey. Screenshots at
 // each checkpoint are compared with the expected pictures.
 //
-// The program's frames take the real clock's time and its random draws are
-// seeded from it, so a picture is taken where the screen waits for input and
-// only the areas that follow neither are compared: the loading screen's
+// The program runs on the counted clock (66 ms a frame) with the frame gate,
+// so each key and screenshot lands on the frame it names. A picture is taken
+// where the screen waits for input, and only the areas clear of sprites that
+// move with the clock or the random draws are compared: the loading screen's
 // walking cart, its tip, the blinking prompts and the main menu's blinking
-// badge are left out, and so are the
-// scattered scenery and the moving journey behind the pause menu and its
-// question. On a difference the screenshots are kept for a look.
+// badge are left out, and so are the scattered scenery and the moving
+// journey behind the pause menu and its question. On a difference the
+// screenshots are kept for a look.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -59,8 +60,7 @@ struct Checkpoint {
 };
 
 // Keys (virtual key codes): the keypad's 2, 8 and 5 arrive as up, down and
-// fire; F1 and F2 are the soft keys. Waits leave room for slow frames, which
-// only bring a clock-driven screen earlier, and keys come 10 frames apart.
+// fire; F1 and F2 are the soft keys. Keys come 10 frames apart.
 const char* const kFirstRun = R"(
 frame 3 screenshot splash.png
 frame 200 screenshot online.png
@@ -179,7 +179,7 @@ protected:
         fs::create_directories(dir);
         std::ofstream(dir / "script.txt") << script;
         const std::string command = "cd '" + dir.string() + "' && timeout 40 '" TARNVALE_PROGRAM
-                                    "' --headless --speed 8 --root '" +
+                                    "' --headless --speed 8 --frame-ms 66 --root '" +
                                     (m_base / "root").string() + "' --script script.txt > out.txt 2>&1";
         const int status = std::system(command.c_str());
         m_keep |= !(WIFEXITED(status) && WEXITSTATUS(status) == 0);

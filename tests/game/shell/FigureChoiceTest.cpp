@@ -15,7 +15,6 @@ using Type = cGame::ScreenType;
 using W = cGame::MenuWidget;
 using Key = cGame::GameKey;
 
-constexpr int32_t kGameSlot = 0;
 constexpr int32_t kChoiceSlot = 1;
 constexpr int32_t kScreenClosedBit = 1;
 constexpr int32_t kLookWord = 13;

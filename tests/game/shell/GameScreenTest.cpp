@@ -37,7 +37,7 @@ TEST(GameScreen, MenuTextBoxAndSoftKeysLookAsExpected) {
                                       << "frame 20 screenshot menu_up.png\n"
                                       << "frame 21 close\n";
     const std::string command = "cd '" + dir.string() + "' && timeout 120 '" GAME_TEST_APP "' --headless --root '" +
-                                (dir / "root").string() + "' --script script.txt > out.txt 2>&1";
+                                (dir / "root").string() + "' --script script.txt --frame-ms 66 > out.txt 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(dir / "out.txt");
 

@@ -9,6 +9,7 @@
 #include "engine/ASprite.h"
 #include "engine/TNLibPlayer.h"
 #include "game/shell/UILayout.h"
+#include "runtime/Exceptions.h"
 #include "runtime/java/Random.h"
 #include "tests/game/shell/StartupFlowFixture.h"
 #include "tests/support/JdkRandom.h"
@@ -190,6 +191,39 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"MainMenuExits", cGame::ScreenType::MAIN_MENU, 198, "/99", true},
                       FailureCase{"GameReturnsToTheMenu", cGame::ScreenType::GAME, 183, "/99", false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// With the text pack unreadable as well, the box has no text of its own: it
+// shows the problem line alone, and the way back to the menu still works.
+TEST_F(LoadingScreenTest, WithoutTheTextsTheBoxShowsTheProblemAlone) {
+    pool[183] = "/99";  // the game data: the game's step fails
+    pool[G::PACK_TEXTS] = "/98";
+    start();
+    testing::internal::CaptureStdout();
+    loadTexts();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(G::getString(2300), nullptr) << "no texts";
+    G::s_runState = 0;
+    G::setScreenHandler(Type::MESSAGE_BOX, &G::handleMessageBoxScreen);
+    testing::internal::CaptureStdout();
+    openLoading(Type::GAME);
+    const bool boxShown = frameUntilTop(Type::MESSAGE_BOX);
+    frame();
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(boxShown);
+    EXPECT_EQ(getPendingException(), nullptr);
+    EXPECT_EQ(log.find("NullPointer"), std::string::npos) << log;
+    const int32_t box = G::screenWord(G::s_topScreen, G::Screen::widget);
+    auto* text = static_cast<String*>(G::s_textBoxTexts->data()[box]);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(String::toCString(text), std::string(G::s_loadProblem));
+    EXPECT_NE(std::string(G::s_loadProblem).find("/99"), std::string::npos) << G::s_loadProblem;
+
+    frame(66, G::GameKey::FIRE);
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(getPendingException(), nullptr);
+    EXPECT_EQ(topType(), Type::LOADING);
+    EXPECT_EQ(G::screenWord(G::screenWord(G::s_topScreen, G::Screen::arg), G::Screen::type), Type::MAIN_MENU);
+}
 
 // A box that cannot open does not hold the way out back.
 TEST_F(LoadingScreenTest, WithoutAMessageBoxAFailedStartStillEnds) {

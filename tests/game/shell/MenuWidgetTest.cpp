@@ -113,6 +113,12 @@ TEST_F(MenuWidgetTest, KeysPenAndMasksMoveTheSelectionAndTheWindow) {
          [] { return key(Key::DOWN); }, 1, 2, 0, 3},
         {"nothing selected: up selects the last shown item", 0, 4, Style::VERTICAL, 0x1E, 0, -1, -1,
          [] { return key(Key::UP); }, 1, 4, 1, 4},
+        {"nothing selected: up selects the last item", 0, 4, Style::VERTICAL, kAll, 0, -1, -1,
+         [] { return key(Key::UP); }, 1, 5, 2, 5},
+        {"no wrap, nothing selected: up would leave the list's start and is refused", 0, 4,
+         Style::VERTICAL | Style::NO_WRAP, kAll, 0, -1, -1, [] { return key(Key::UP); }, 0, -1, 0, 3},
+        {"no wrap, nothing selected: down selects the first shown item", 0, 4, Style::VERTICAL | Style::NO_WRAP,
+         0x3C, 0, -1, -1, [] { return key(Key::DOWN); }, 1, 2, 0, 3},
 
         {"a tap on row 1 selects the second shown item", 0, 4, Style::VERTICAL, 0x3D, 0, 0, 0, [] { return tap(1); },
          1, 2, 0, 4, 1},

@@ -3,6 +3,7 @@
 // passes before it is loaded.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -222,7 +223,7 @@ protected:
 };
 
 std::vector<uint8_t> pattern() {
-    std::vector<uint8_t> v(size_t(S::SIZE));
+    std::vector<uint8_t> v(static_cast<size_t>(S::SIZE));
     for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t(0xA5 ^ (i * 7));
     return v;
 }
@@ -248,7 +249,7 @@ TEST_F(SaveBufferTest, SectionsMatchTheIndependentLayoutBothWays) {
         EXPECT_EQ(firstDifference(buffer(), expected), -1);
 
         // Loaded into statics that do not exist yet, from the layout over zeros.
-        const std::vector<uint8_t> zeros(size_t(S::SIZE));
+        const std::vector<uint8_t> zeros(static_cast<size_t>(S::SIZE));
         setBuffer(layout(c.journey, zeros));
         cGame::s_partyNames = nullptr;
         cGame::s_eventCooldowns = nullptr;
@@ -349,7 +350,29 @@ TEST_F(SaveBufferTest, StoredValuesOutsideTheirRangesAreRefused) {
         {"member 3", INT, word(19), 3, false},          {"cap level 2", INT, word(27), 2, true},
         {"cap level 3", INT, word(25), 3, false},       {"consumption rate 1000", INT, word(31), 1000, true},
         {"consumption rate -1", INT, word(31), -1, false},
+        {"consumption rate 65533: its row and the next are table rows", INT, word(31), 65533, true},
+        {"consumption rate 65534", INT, word(31), 65534, false},
+        {"character 3", INT, word(13), 3, true},        {"character 4", INT, word(13), 4, false},
+        {"character 7", INT, word(13), 7, false},      {"a companion's look 2", INT, word(16), 2, true},
+        {"a companion's look 3", INT, word(14), 3, false}, {"damaged 2", INT, word(22), 2, false},
+        {"cart look 3", INT, word(24), 3, true},        {"cart look 4", INT, word(24), 4, false},
+        {"chance level 6.0", INT, word(8), 6 << 8, true},
+        {"chance level 6.0 and a bit", INT, word(8), (6 << 8) + 1, false},
+        {"chance level -1", INT, word(8), -1, false},  {"chance bonus 3", INT, word(29), 3, true},
+        {"chance bonus 4", INT, word(29), 4, false},   {"chance bonus -1", INT, word(29), -1, false},
+        {"scenery 2", INT, word(36), 2, true},          {"scenery 3", INT, word(36), 3, false},
+        {"catalogue place -1", INT, word(38), -1, false},
+        {"minigame result 2", INT, word(50), 2, true},  {"minigame result 3", INT, word(50), 3, false},
+        {"end title 6", INT, word(69), 6, true},        {"end title 7", INT, word(69), 7, false},
+        {"start day 364", INT, word(10), 364, true},    {"start day 365", INT, word(10), 365, false},
+        {"hunting level -1: an extra level is chosen", INT, word(39), -1, true},
+        {"hunting level 6", INT, word(39), 6, true},   {"hunting level 7", INT, word(39), 7, false},
+        {"sequence level 5", INT, word(44), 5, true},  {"sequence level 6", INT, word(44), 6, false},
+        {"tile map level 9", INT, word(48), 9, true},  {"tile map level 10", INT, word(48), 10, false},
+        {"puzzle level -1", INT, word(47), -1, false},
         {"money anything", INT, word(6), -123456, true},
+        {"leg distance anything", INT, word(5), INT32_MIN, true},
+        {"distance done anything", INT, word(11), INT32_MAX, true},
         {"next leg entry 32767", SHORT, S::LEG_POSITION, 32767, true},
         {"next leg entry -1", SHORT, S::LEG_POSITION, -1, false},
         {"autosave -1", INT, S::AUTOSAVE_SCRIPT, -1, true}, {"autosave 315", INT, S::AUTOSAVE_SCRIPT, 315, true},

@@ -17,6 +17,7 @@
 
 #include "game/shell/Pomarq.h"
 #include "game/shell/cGame.h"
+#include "tests/game/shell/KeptScreenHandlers.h"
 #include "runtime/StaticClass.h"
 #include "tests/engine/EngineFixture.h"
 
@@ -28,7 +29,6 @@ protected:
 
     void SetUp() override {
         EngineFixture::SetUp();
-        for (int32_t t = 0; t < cGame::ScreenType::COUNT; ++t) savedHandlers[t] = cGame::screenHandler(t);
         cGame::clinit();
         // Whatever an earlier test left.
         cGame::s_screenWidth = 640;
@@ -50,7 +50,6 @@ protected:
     }
 
     void TearDown() override {
-        for (int32_t t = 1; t < cGame::ScreenType::COUNT; ++t) cGame::setScreenHandler(t, savedHandlers[t]);
         cGame::s_objectMessageHook = nullptr;
         Pomarq::s_hitTestHook = nullptr;
         s_onMessage = nullptr;
@@ -105,5 +104,5 @@ private:
         if (s_onMessage) s_onMessage(msg);
     }
 
-    cGame::ScreenHandler savedHandlers[cGame::ScreenType::COUNT] = {};
+    KeptScreenHandlers m_keptHandlers;
 };

@@ -18,6 +18,7 @@
 #include "platform/lcdui/Image.h"
 #include "runtime/String.h"
 #include "runtime/java/Hashtable.h"
+#include "tests/game/shell/KeptScreenHandlers.h"
 #include "tests/runtime/RuntimeFixture.h"
 #include "tests/support/DataFiles.h"
 #include "tools/databuild/DeviceRootBuilder.h"
@@ -86,7 +87,6 @@ protected:
         g_received.clear();
     }
     void TearDown() override {
-        for (int32_t type : kNextScreens) G::setScreenHandler(type, nullptr);
         TvaleQLMR_statics.s_instance = nullptr;
         G::s_graphics = nullptr;
         stopRuntime();
@@ -117,6 +117,9 @@ protected:
 
     static inline fs::path s_base;
     static inline std::vector<std::string> s_pool;
+
+private:
+    KeptScreenHandlers keptHandlers;
 };
 
 TEST_F(SplashScreenTest, CreationLoadsTheLogoTheFontsAndTheTextTables) {

@@ -26,6 +26,7 @@
 #include "runtime/StaticClass.h"
 #include "runtime/String.h"
 #include "runtime/java/Hashtable.h"
+#include "tests/game/shell/KeptScreenHandlers.h"
 #include "tests/runtime/RuntimeFixture.h"
 #include "tests/support/DataFiles.h"
 #include "tools/databuild/DeviceRootBuilder.h"
@@ -62,7 +63,6 @@ protected:
     void SetUp() override { pool = s_demoPool; }
     void TearDown() override {
         if (!started) return;
-        for (int32_t type : {Type::MAIN_MENU, Type::GAME, Type::MESSAGE_BOX}) G::setScreenHandler(type, nullptr);
         G::s_updateOnlineHook = nullptr;
         TvaleQLMR_statics.s_instance = nullptr;
         G::s_graphics = nullptr;
@@ -181,6 +181,7 @@ protected:
     static inline std::function<void(int32_t msg)> s_onMainMenu;
     std::vector<std::string> pool;
     bool started = false;
+    KeptScreenHandlers keptHandlers;
 
 private:
     static void recordMainMenu(int32_t msg) {

@@ -132,4 +132,28 @@ TEST_F(StartupQuestionInputTest, YesRunsTheOnlineScreensBeforeTheSoundQuestion) 
     EXPECT_EQ(G::s_options & kOnline, kOnline);
 }
 
+// While the online screens inside the question show their name entry, a tap
+// reaches the keyboard's hook and is kept for the field's paint, which
+// takes it.
+TEST_F(StartupQuestionInputTest, TheOnlineNameEntryInsideTheQuestionGetsTheTaps) {
+    static bool keysSawTap, paintSawTap;
+    keysSawTap = paintSawTap = false;
+    G::s_updateOnlineHook = [] { G::s_onlineState = 30; };
+    G::s_nameEntryKeysHook = [] { keysSawTap |= G::s_pointerReleased; };
+    G::s_paintOnlineHook = [](javax_microedition_lcdui_Graphics*) {
+        paintSawTap |= G::s_pointerReleased;
+        G::clearPointerRelease();
+    };
+    frame(66, Key::UP);
+    frame(66, Key::FIRE);
+    frame();
+    frame();
+    frame(66, 0, 300, 200);
+    EXPECT_TRUE(keysSawTap);
+    EXPECT_TRUE(paintSawTap);
+    EXPECT_FALSE(G::s_pointerReleased);
+    G::s_nameEntryKeysHook = nullptr;
+    G::s_paintOnlineHook = nullptr;
+}
+
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(TarnvaleProgramTest, HeadlessSplashShowsTheFirstLogoThenTheSecond) {
                                       << "frame " << kSecondLogoFrame << " screenshot second.png\n"
                                       << "frame " << kSecondLogoFrame + 1 << " close\n";
     const std::string command = "cd '" + dir.string() + "' && timeout 120 '" TARNVALE_PROGRAM "' --headless --root '" +
-                                (s_base / "root").string() + "' --script script.txt > out.txt 2>&1";
+                                (s_base / "root").string() + "' --script script.txt --frame-ms 66 > out.txt 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(dir / "out.txt");
 

@@ -1,0 +1,46 @@
+// The two minigames in their test program (tests/minigames_app) on the demo
+// data, run headless and played to their results pages at their practice
+// level: the intro page, play, and the results page with its emblem and
+// prompt. Frames count a fixed 66 ms and the program's player keys its
+// answers by frame, so each screenshot is compared pixel for pixel with its
+// expected picture; on a difference the screenshots are kept for a look.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/ScreenshotRun.h"
+
+namespace {
+
+struct Shots {
+    const char* minigame;             // TV_MINIGAME
+    std::vector<std::pair<int, std::string>> frames;
+};
+
+TEST(MinigamesRender, IntroPlayAndResultsLookAsExpected) {
+    const Shots runs[] = {
+        // The sequence game: the intro; turn 2 shows its first stone; the
+        // third turn won, every results line, the gold emblem and the prompt.
+        {"sequence", {{20, "sequence_intro.png"}, {150, "sequence_play.png"}, {320, "sequence_results.png"}}},
+        // The pipe board: the intro; the crossways stone picked under the
+        // cursor; the column open and the water running; the results.
+        {"pipes",
+         {{20, "pipes_intro.png"}, {100, "pipes_play.png"}, {150, "pipes_flow.png"}, {195, "pipes_results.png"}}},
+    };
+    for (const Shots& s : runs) {
+        SCOPED_TRACE(s.minigame);
+        ScreenshotRun r(std::string("minigames-") + s.minigame);
+        std::string script;
+        std::vector<std::string> names;
+        for (const auto& [frame, name] : s.frames) {
+            script += "frame " + std::to_string(frame) + " screenshot " + name + "\n";
+            names.push_back(name);
+        }
+        script += "frame " + std::to_string(s.frames.back().first + 5) + " close\n";
+        ASSERT_TRUE(r.run(MINIGAMES_TEST_APP, script, std::string("TV_MINIGAME=") + s.minigame)) << r.log();
+        r.expectShots(TV_MINIGAMES_EXPECTED_DIR, names);
+    }
+}
+
+}  // namespace

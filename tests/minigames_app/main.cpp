@@ -1,0 +1,178 @@
+// The game program with a first screen in place of the splash that opens one
+// minigame at its practice level, through the loading screen, as the
+// minigame menu does (TV_MINIGAME=sequence or pipes), and plays it to its
+// results page. The screens are the real ones, wrapped only to count frames
+// (each a fixed 66 ms of game time, so that a frame number always shows the
+// same picture) and to release the keys a player would: the loading
+// screen's and the message boxes' FIRE, the intro's FIRE after a pause for
+// a look, the sequence game's answers read from the sequence it shows, and
+// on the pipe board the swap that opens the practice board's column. The
+// results page is left as it is. Takes the host options (--root,
+// --headless, --script ...).
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/journey/Journey.h"
+#include "game/minigames/Minigame.h"
+#include "game/minigames/Minigames.h"
+#include "game/minigames/PipeBoard.h"
+#include "game/minigames/SequenceGame.h"
+#include "game/shell/TvaleQLMR.h"
+#include "game/shell/cGame.h"
+#include "log/DebugPrintf.h"
+#include "platform/shell/HostOptions.h"
+#include "runtime/java/Random.h"
+#include "tests/support/FrontEndData.h"
+
+namespace {
+
+using G = cGame;
+using M = Minigame;
+using Type = cGame::ScreenType;
+using Key = cGame::GameKey;
+
+constexpr int32_t kFrameMs = 66;
+constexpr int32_t kOpenAt = 3;         // the frame the loading screen opens in
+constexpr int32_t kSeed = 11;
+constexpr int32_t kIntroFrames = 20;   // the intro is shown this long before FIRE
+constexpr int32_t kBoxEvery = 4;       // a message box gets FIRE every 4 frames
+constexpr int32_t kAnswerGap = 6;      // frames between two answers
+
+int32_t g_frames = 0;
+int64_t g_gameClock = -1;
+int32_t g_type = Type::SEQUENCE;
+int32_t g_introSince = -1;   // the frame the intro was first seen in
+int32_t g_lastKeyFrame = -100;
+int32_t g_pipeStep = 0;      // the next of the pipe board's moves
+
+int32_t topType() { return G::s_topScreen >= 0 ? G::screenWord(G::s_topScreen, G::Screen::type) : 0; }
+
+void release(int32_t key) {
+    G::s_keys->data()[key] = -1;
+    g_lastKeyFrame = g_frames;
+}
+
+int32_t minigameSlot() {
+    for (int32_t s = 0; s < G::SCREEN_SLOTS; ++s)
+        if (G::screenWord(s, G::Screen::type) == g_type) return s;
+    return -1;
+}
+
+// The sequence game's answer to the step it waits for.
+void answerSequence(int32_t sub) {
+    if (sub != SequenceGame::WAITING || g_frames - g_lastKeyFrame < kAnswerGap) return;
+    if (SequenceGame::s_sequenceTimer > 0) return;
+    IntArray* seq = SequenceGame::s_sequence;
+    const int32_t pos = SequenceGame::s_sequencePos;
+    if (seq == nullptr || pos < 0 || pos >= seq->m_length) return;
+    const int32_t keys[] = {Key::LEFT, Key::RIGHT, Key::UP, Key::DOWN};
+    for (int32_t d = 0; d < 4; ++d)
+        if (seq->data()[pos] == 1 << d) release(keys[d]);
+}
+
+// The practice board: the cursor from cell 0 to cell 7, picked, then cell
+// 6, picked: the two change places and the column is open. The keys go
+// down as presses (the board moves on a key's press).
+void playPipes(int32_t sub) {
+    static const int32_t moves[] = {Key::RIGHT, Key::DOWN, Key::FIRE, Key::LEFT, Key::FIRE};
+    if (sub != M::SubState::PLAY || g_pipeStep >= 5 || g_frames - g_lastKeyFrame < kAnswerGap) return;
+    G::s_keys->data()[moves[g_pipeStep++]] = 1;
+    g_lastKeyFrame = g_frames;
+}
+
+void drive() {
+    const int32_t top = topType();
+    if (top == Type::LOADING) {
+        if (G::s_loadStep >= G::s_loadSteps && G::s_loadSteps > 0) release(Key::FIRE);
+        return;
+    }
+    if (top == Type::MESSAGE_BOX) {
+        if (g_frames - g_lastKeyFrame >= kBoxEvery) release(Key::FIRE);
+        return;
+    }
+    if (top != g_type) return;
+    const int32_t slot = minigameSlot();
+    const int32_t sub = slot >= 0 ? G::screenWord(slot, G::Screen::subState) : -1;
+    if (sub == M::SubState::INTRO) {
+        if (g_introSince < 0) g_introSince = g_frames;
+        if (g_frames - g_introSince == kIntroFrames) release(Key::FIRE);
+        return;
+    }
+    if (g_type == Type::SEQUENCE) answerSequence(sub);
+    else playPipes(sub);
+}
+
+// Once per frame, in the first screen update of the frame whichever screen
+// it is: the program's game clock replaces the one the canvas set, and the
+// player's key of the frame goes in.
+void stepGameTime() {
+    std::atomic_ref<int64_t> clock(G::s_frameClock);
+    if (clock.load() != g_gameClock) {
+        ++g_frames;
+        g_gameClock = int64_t(g_frames) * kFrameMs;
+        clock.store(g_gameClock);
+        drive();
+    }
+    G::s_frameTime = kFrameMs;
+}
+
+void openMinigame() {
+    const int32_t minigame = G::allocScreen(g_type);
+    const int32_t loading = G::allocScreen(Type::LOADING);
+    if (minigame < 0 || loading < 0) {
+        DebugPrintf("minigames test screen: no slot for screen type %d", int(g_type));
+        return;
+    }
+    G::screenWord(minigame, G::Screen::arg) = G::MINIGAME_FROM_MENU;
+    G::s_minigameFromMenu = true;
+    G::postMessage(G::MessageCode::OPEN, loading, minigame);
+}
+
+void handleStart(int32_t msg) {
+    switch (G::messageWord(msg, G::Message::code)) {
+        case G::MessageCode::CREATE:
+            if (!front_end_data::load("minigames test screen")) return;
+            G::createSoftKeyPlayers();
+            G::s_random = newObject<java_util_Random>(int64_t(kSeed));
+            // A new player's record: sound on, the practice levels, the gentle pace.
+            G::s_options = G::OptionBit::SOUND;
+            G::s_gameState->data()[G::GameState::START_CHOICE] = 0;
+            G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::SEQUENCE_ID] = 0;
+            G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PIPES_ID] = 0;
+            break;
+        case G::MessageCode::UPDATE:
+            stepGameTime();
+            if (g_frames == kOpenAt) openMinigame();
+            break;
+        default:
+            break;
+    }
+}
+
+template <G::ScreenHandler Real>
+void counted(int32_t msg) {
+    if (G::messageWord(msg, G::Message::code) == G::MessageCode::UPDATE) stepGameTime();
+    Real(msg);
+}
+
+javax_microedition_midlet_MIDlet* makeMidlet() {
+    registerJourney();
+    registerMinigames();
+    const char* which = std::getenv("TV_MINIGAME");
+    if (which != nullptr && std::strcmp(which, "pipes") == 0) g_type = Type::PIPES;
+    G::setScreenHandler(Type::SPLASH, &handleStart);
+    G::setScreenHandler(Type::LOADING, &counted<&G::handleLoadingScreen>);
+    G::setScreenHandler(Type::MESSAGE_BOX, &counted<&G::handleMessageBoxScreen>);
+    G::setScreenHandler(Type::SEQUENCE, &counted<&SequenceGame::handleSequenceScreen>);
+    G::setScreenHandler(Type::PIPES, &counted<&PipeBoard::handlePipesScreen>);
+    return newObject<TvaleQLMR>();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    G::s_clockHook = &hostClockMs;
+    return runHostProgram(argc, argv, makeMidlet);
+}
