@@ -8,9 +8,10 @@
 // The travel frame's median (the game screen on top) is the benchmark's
 // time, beside a memcpy of one 480 x 640 RGB565 frame measured in this
 // process (goal: at most 8 memcpy frames, ratio 0.125). Counters: the travel
-// frames' count, median and p99; the pause menu's median and its ratio to
-// the travel frame's (goal: at most 2); the worst frame of the run with the
-// type of its top screen.
+// frames' count, median and p99; the medians of the pause menu and of the
+// message boxes (both dim the screen with the overlay) and their ratios to
+// the travel frame's (goal: at most 2 each); the worst frame of the run with
+// the type of its top screen.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,8 +36,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWidth = 480, kHeight = 640;
-constexpr int kTravelScreen = 11;  // the game screen's type
-constexpr int kPauseScreen = 18;   // the pause menu's
+constexpr int kTravelScreen = 11;   // the game screen's type
+constexpr int kMessageScreen = 12;  // the message box's
+constexpr int kPauseScreen = 18;    // the pause menu's
 constexpr int kFireKey = 53;
 constexpr int kLeftSoftKey = 112;
 constexpr int kKeysUntil = 940;
@@ -97,7 +99,7 @@ void BM_JourneyTravelFrame(benchmark::State& state) {
     databuild::DeviceRootBuilder(TV_DEMO_DATA, dir / "demo").build();
     std::ofstream(dir / "script.txt") << journeyScript();
 
-    Row travel, pause;
+    Row travel, message, pause;
     double worst = 0;
     int worstScreen = 0;
     for (auto _ : state) {
@@ -111,12 +113,15 @@ void BM_JourneyTravelFrame(benchmark::State& state) {
         std::ifstream stats(dir / "stats.txt");
         const std::map<int, Row> rows = readTable(std::string(std::istreambuf_iterator<char>(stats), {}));
         const auto found = rows.find(kTravelScreen);
+        const auto messages = rows.find(kMessageScreen);
         const auto paused = rows.find(kPauseScreen);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || found == rows.end() || paused == rows.end()) {
-            state.SkipWithError("the journey did not run to its travel frames and its pause");
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || found == rows.end() || messages == rows.end() ||
+            paused == rows.end()) {
+            state.SkipWithError("the journey did not run to its travel frames, its messages and its pause");
             break;
         }
         travel = found->second;
+        message = messages->second;
         pause = paused->second;
         worst = 0;
         for (const auto& [screen, row] : rows)
@@ -130,12 +135,15 @@ void BM_JourneyTravelFrame(benchmark::State& state) {
     state.counters["travel_frames"] = travel.frames;
     state.counters["travel_median_ms"] = travel.median;
     state.counters["travel_p99_ms"] = travel.p99;
+    state.counters["message_frames"] = message.frames;
+    state.counters["message_median_ms"] = message.median;
+    state.counters["message_over_travel"] = travel.median > 0 ? message.median / travel.median : 0;
     state.counters["pause_frames"] = pause.frames;
     state.counters["pause_median_ms"] = pause.median;
     state.counters["pause_over_travel"] = travel.median > 0 ? pause.median / travel.median : 0;
     state.counters["worst_ms"] = worst;
     state.counters["worst_screen"] = worstScreen;
-    state.SetLabel("vs BM_MemcpyFrame goal 0.125 max pause_over_travel 2");
+    state.SetLabel("vs BM_MemcpyFrame goal 0.125 max message_over_travel 2 max pause_over_travel 2");
 }
 BENCHMARK(BM_JourneyTravelFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
