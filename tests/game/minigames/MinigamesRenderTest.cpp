@@ -1,4 +1,4 @@
-// The two minigames in their test program (tests/minigames_app) on the demo
+// The minigames in their test program (tests/minigames_app) on the demo
 // data, run headless and played to their results pages at their practice
 // level: the intro page, play, and the results page with its emblem and
 // prompt. Frames count a fixed 66 ms and the program's player keys its
@@ -27,6 +27,16 @@ TEST(MinigamesRender, IntroPlayAndResultsLookAsExpected) {
         // cursor; the column open and the water running; the results.
         {"pipes",
          {{20, "pipes_intro.png"}, {100, "pipes_play.png"}, {150, "pipes_flow.png"}, {195, "pipes_results.png"}}},
+        // The hunt's practice level: the hare resting by the covers; the
+        // tutorial's three boxes; the hunter walking to the fallen hare
+        // while the next one is announced at the edge; the results.
+        {"hunting",
+         {{54, "hunting_field.png"},
+          {58, "hunting_tutorial_1.png"},
+          {88, "hunting_tutorial_2.png"},
+          {120, "hunting_tutorial_3.png"},
+          {134, "hunting_fetch.png"},
+          {400, "hunting_results.png"}}},
     };
     for (const Shots& s : runs) {
         SCOPED_TRACE(s.minigame);

@@ -11,7 +11,9 @@
 // journey's summary and leaves the record saved at Quillmoor. Another run
 // stays at Quillmoor to set the mill race right: the pipe board, played from
 // the script's opening to its results and back to the journey, where Aunt
-// Brisa's thanks show. On a difference the pictures are kept for a look.
+// Brisa's thanks show. A run on the first leg forages with a hunt instead,
+// whose level the leg's end saves. On a difference the pictures are kept
+// for a look.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -238,7 +240,8 @@ TEST_F(EndToEndJourney, StayingAtQuillmoorPlaysThePipeBoard) {
 // the party and its bar opens the journal on each page in turn (the route
 // map, the objectives, the diary, the party's status, the collection), the
 // soft key closing each; then the bar's forage item asks which place ahead
-// to forage towards: the route map in map mode 1, where DOWN and the action
+// to forage towards (its question answered "gather"): the route map in map
+// mode 1, where DOWN and the action
 // key pick Millbeck (route location 4, the second of item list 74), and the
 // script goes on with the foraging's message.
 TEST_F(EndToEndJourney, TheBarOpensEachJournalPageAndForagingPicksAPlaceOnTheMap) {
@@ -269,7 +272,7 @@ TEST_F(EndToEndJourney, TheBarOpensEachJournalPageAndForagingPicksAPlaceOnTheMap
     key(t, kRightKey);  // past "make camp" to "forage"
     key(t + 8, kRightKey);
     key(t + 16, kFireKey);
-    key(t + 46, kFireKey);  // its question
+    key(t + 46, kFireKey);  // its question: gather by the road
     key(t + 76, kDownKey);
     checkpoints.push_back({t + 86, "forage_pick", {150, 70, 500, 410}});
     key(t + 86, kFireKey);
@@ -282,6 +285,45 @@ TEST_F(EndToEndJourney, TheBarOpensEachJournalPageAndForagingPicksAPlaceOnTheMap
                         "screenshot journal_status.png", "screenshot journal_collection.png",
                         "screenshot forage_pick.png", "cGame.handleJournalScreen: place 4 picked from list 74",
                         "screenshot forage_message.png", "close", "Application::close"});
+    m_keep = !same || ::testing::Test::HasFailure();
+}
+
+// Foraging on the first leg turns into a hunt: the party halted (the right
+// soft key) just after the fixed speed's message, the bar's item left of
+// the route map (foraging) taken, then the question's second answer. The
+// hunt opens at the journey's level 0 through the loading screen; its
+// tutorial is played by keys: the crosshair up and left onto the resting
+// hare, a shot, the carcass fetched. The practice won, the results page
+// goes back to the journey, where the full bag shows; the pace is raised
+// again and the leg's end saves the journey with the hunt's level raised.
+TEST_F(EndToEndJourney, ForagingTurnsIntoAHuntThatRaisesTheLevel) {
+    constexpr int kUpLeftKey = 49, kLeftKey = 52, kDownKey = 56;
+    std::vector<std::pair<int, std::string>> events;
+    auto key = [&](int frame, int vk, int hold = 2) {
+        events.push_back({frame, "keydown " + std::to_string(vk)});
+        events.push_back({frame + hold, "keyup " + std::to_string(vk)});
+    };
+    key(730, kRightSoftKey);  // halt
+    key(750, kLeftKey);       // the bar: foraging
+    key(765, kFireKey);
+    key(790, kDownKey);  // "go hunting"
+    key(800, kFireKey);
+    for (int frame : {830, 850, 900}) key(frame, kFireKey);  // the loading screen's tap, the intro, box 1
+    key(910, kUpLeftKey, 6);                                // the crosshair up and left, held six frames
+    key(920, kLeftKey, 3);                                  // and left
+    for (int frame : {940, 950, 980, 995}) key(frame, kFireKey);  // box 2, the shot, box 3, the fetch
+    // The results closed, the loading screen's tap, the full bag's message.
+    for (int frame : {1060, 1090, 1120}) key(frame, kFireKey);
+    key(1160, kLeftKey);  // the pace up from the halt, two steps
+    key(1175, kLeftKey);
+    for (int frame = 1200; frame < 1370; frame += 30) key(frame, kFireKey);
+    const std::vector<Checkpoint> checkpoints = {{1100, "hunt_bag", kMessageBox}};
+    const std::string log = run(checkpoints, 1380, 7, 723, events);
+    const bool same = sameCheckpoints(checkpoints, log);
+    expectInOrder(log, {"cGame: minigame 0 opens at level 0", "the hunt at level 0 ends with result 2",
+                        "cGame.leaveMinigame: screen type 25 goes back to the journey, scene 0",
+                        "screenshot hunt_bag.png", "close", "Application::close"});
+    EXPECT_EQ(savedRecord("location=37 hunting=39 awards"), "location 2\nhunting 1\nawards 1 0 0 0 0 0 0 0 0 0\n");
     m_keep = !same || ::testing::Test::HasFailure();
 }
 
