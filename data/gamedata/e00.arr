@@ -96,4 +96,7 @@ list [
   # 73 the figure choice's second list (never drawn): 8826 and 8827 hidden,
   # then the companions' looks
   shorts [8826 8827 8828 8829 8830]
+  # 74 the places ahead of the party that the route map's pick offers
+  # (route locations, not texts): Alder Ford to Quillmoor
+  shorts [3 4 5 6 7]
 ]

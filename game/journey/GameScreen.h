@@ -144,14 +144,6 @@ public:
     static constexpr int32_t FORAGE_SCRIPT = 74;
     static constexpr int32_t LIST_SOUND = 17;
 
-    // ---- what other parts of the game provide -------------------------------
-    // Each is set by registerJourney once its part exists; unset, the call
-    // is skipped and its absence logged once.
-    //
-    // Sets the journal's page and map mode (-1: unchanged) before the
-    // journal screen is pushed.
-    static inline void (*s_setJournalPageHook)(int32_t page, int32_t mapMode) = nullptr;
-
     static inline int32_t& s_resumeSubState = GameScreen_statics.s_resumeSubState;
     static inline TNLibPlayer*& s_centreButtonPlayer = GameScreen_statics.s_centreButtonPlayer;
     static inline TNLibPlayer*& s_centreButtonPlayer2 = GameScreen_statics.s_centreButtonPlayer2;

@@ -49,7 +49,7 @@ void updatePaceMenu(int32_t slot) {
 }
 
 void pushJournal(int32_t page, int32_t mapMode) {
-    if (GSc::s_setJournalPageHook != nullptr) GSc::s_setJournalPageHook(page, mapMode);
+    if (G::s_setJournalPageHook != nullptr) G::s_setJournalPageHook(page, mapMode);
     else GSc::logMissing(2, "the journal's page");
     const int32_t journal = G::allocScreen(G::ScreenType::JOURNAL);
     if (journal >= 0) G::postMessage(G::MessageCode::PUSH, journal, 0);

@@ -67,4 +67,5 @@ void registerJourney() {
     cGame::s_overlayColorHook = [] { return Sky::s_overlayColor; };
     cGame::s_applyItemEffectHook = &Items::applyItemEffect;
     cGame::s_paintTravelStatusHook = &TravelPaint::paintTravelStatus;
+    cGame::s_updateObjectivesHook = &Items::updateObjectives;
 }

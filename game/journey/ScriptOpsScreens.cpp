@@ -26,6 +26,8 @@ using Screen = cGame::Screen;
 constexpr int32_t kWeathers = 3;     // clear, streaks, flakes
 constexpr int32_t kFixedAnim = 78;   // of the HUD players 9 to 15
 constexpr int32_t kLowerAnim = 79;   // of the HUD players 16 and 17
+constexpr int32_t kRouteMapPage = 0; // the journal's page and map mode of OPEN_JOURNAL
+constexpr int32_t kPickMode = 1;
 
 const int32_t* const a = ScriptMachine_statics.s_operands;
 
@@ -271,7 +273,9 @@ Step ScriptOps::openCatalogue(int32_t*) {
     return Step::NEXT;
 }
 
+// The journal on its route map, the player picking a place of list a0.
 Step ScriptOps::openJournal(int32_t*) {
+    if (cGame::s_setJournalPageHook != nullptr) cGame::s_setJournalPageHook(kRouteMapPage, kPickMode);
     pushScreen("OPEN_JOURNAL", ST::JOURNAL, Screen::widget2, a[0]);
     return Step::NEXT;
 }

@@ -16,6 +16,7 @@ constexpr int32_t HCENTER = 1;
 constexpr int32_t VCENTER = 2;
 constexpr int32_t LEFT = 4;
 constexpr int32_t RIGHT = 8;
+constexpr int32_t TOP = 16;
 constexpr int32_t CENTRED = HCENTER | VCENTER;
 
 // Sprite slots the screens draw from.

@@ -1005,6 +1005,14 @@ public:
     static inline void (*s_applyItemEffectHook)(int32_t item) = nullptr;
     // The travel status panel, y its panel's offset; msg the paint message.
     static inline void (*s_paintTravelStatusHook)(int32_t msg, int32_t y) = nullptr;
+    // Brings the objectives' states up to date (deadlines and regions left).
+    static inline void (*s_updateObjectivesHook)() = nullptr;
+
+    // ---- what the journey needs of the journal ------------------------------------------
+    // Set by the screens; unset, the journal has no page to open.
+    // The page (0 to 4) and map mode (-1: unchanged) of the journal's next
+    // opening, set before ScreenType::JOURNAL is pushed.
+    static inline void (*s_setJournalPageHook)(int32_t page, int32_t mapMode) = nullptr;
 
     // ---- script event flags ------------------------------------------------------------
     // Screens, the cinematic player and the game screen report to scripts

@@ -391,13 +391,15 @@ struct PathState {
     int32_t setUp = -3;          // the conversation set up: -3 none, -1 speech or name, else its answer list
     int32_t pendingList = -1;    // the answer list of the choice on screen
     int32_t answerList = -1;     // the answer list a closed choice left
+    bool pendingMap = false;     // the choice on screen is the route map's pick of a place
+    bool answerMap = false;      // the answer was picked on the route map (-1: none picked)
     int32_t answer = -1;         // its answer on this path, -1 not drawn yet
     bool selected = false;       // a member is selected
     PathEnd end;
 
     auto key() const {
-        return std::make_tuple(pc, block, condition, screenOpen, sceneEntered, setUp, pendingList, answerList, answer, selected,
-                               end.leg, end.saved, end.scene, end.tail);
+        return std::make_tuple(pc, block, condition, screenOpen, sceneEntered, setUp, pendingList, answerList, pendingMap,
+                               answerMap, answer, selected, end.leg, end.saved, end.scene, end.tail);
     }
     bool operator<(const PathState& o) const { return key() < o.key(); }
 };
@@ -449,8 +451,13 @@ Paths walkPaths(size_t id) {
                     st.pendingList = std::max(st.setUp, -1);
                     st.setUp = -3;
                 }
+                if (op == sf::OPEN_JOURNAL) {
+                    st.pendingList = in.a[0];
+                    st.pendingMap = true;
+                }
                 st.screenOpen = true;
                 st.answerList = -1;
+                st.answerMap = false;
             }
             switch (op) {
             case sf::IF:
@@ -474,7 +481,8 @@ Paths walkPaths(size_t id) {
                 break;
             case sf::IF_MENU_ITEM: {
                 if (st.block != 0 || st.condition != 1) break;
-                const std::vector<int32_t> answers = itemList(st.answerList);
+                std::vector<int32_t> answers = itemList(st.answerList);
+                if (st.answerMap) answers.push_back(-1);
                 if (st.answerList == -1) {
                     fault(st, "reads an answer that no closed choice left");
                     st.condition = 0;
@@ -501,7 +509,9 @@ Paths walkPaths(size_t id) {
                     if (!st.screenOpen) fault(st, "waits for a screen it did not open");
                     st.screenOpen = false;
                     st.answerList = st.pendingList;
+                    st.answerMap = st.pendingMap;
                     st.pendingList = -1;
+                    st.pendingMap = false;
                     st.answer = -1;
                 } else if (in.a[0] == ScriptFlag::GAME_LOADED) {
                     if (!st.sceneEntered) fault(st, "waits for a scene it did not enter");

@@ -55,7 +55,7 @@ protected:
         cGame::s_graphics = newObject<javax_microedition_lcdui_Graphics>(canvas);
     }
     void TearDown() override {
-        GSc::s_setJournalPageHook = nullptr;
+        cGame::s_setJournalPageHook = nullptr;
         ScriptFixture::TearDown();
     }
 

@@ -122,7 +122,7 @@ TEST_F(InGameMenuTest, WhileTheBarFrameSlidesKeysWaitButFireActs) {
     slowBar();
     static std::vector<int32_t> pages;
     pages.clear();
-    GSc::s_setJournalPageHook = [](int32_t page, int32_t) { pages.push_back(page); };
+    cGame::s_setJournalPageHook = [](int32_t page, int32_t) { pages.push_back(page); };
     openHalted(0);
     settleBar();
     runFrame({Key::RIGHT});
@@ -150,7 +150,7 @@ TEST_F(InGameMenuTest, EachBarItemOpensItsPageOrStartsItsScript) {
         for (bool byZone : {false, true}) {
             SCOPED_TRACE(testing::Message() << "item " << c.item << (byZone ? " by the centre button" : " by FIRE"));
             page = mapMode = -2;
-            GSc::s_setJournalPageHook = [](int32_t p, int32_t m) {
+            cGame::s_setJournalPageHook = [](int32_t p, int32_t m) {
                 page = p;
                 mapMode = m;
             };

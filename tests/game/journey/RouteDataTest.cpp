@@ -26,7 +26,7 @@ constexpr int32_t kRouteEnd = 23;
 constexpr int32_t kFirstLateKey = 14;   // region keys the region test never leaves before location 21
 constexpr int32_t kRoadside = 3;        // leg entry type that stands an actor
 constexpr int32_t kMaxRoadside = SceneActors::MAX_ACTORS - 3;
-const std::set<int32_t> kRoadsideTypes = {2, 3, 4, 5, 9, 10, 11, 12};
+const std::set<int32_t> kRoadsideTypes = {9, 10, 11, 12, 16, 17, 18, 19};
 const std::set<int32_t> kSceneSpeakers = {13, 15, 16, 17};  // the party of scene 0
 constexpr int32_t kOperands[] = {0, 4, 3, 3, 3, 3, 2, 7, 1, 2, 12, 3};
 

@@ -1,6 +1,6 @@
-// The HUD's screens in their test program (tests/screens_app), run headless
-// on the demo data with a host script: each view over a journey's game
-// screen, held once it has been shown, so the screenshot is compared pixel
+// The HUD's screens and the journal in their test program (tests/screens_app),
+// run headless on the demo data with a host script: each view over a journey's
+// game screen, held once it has been shown, so the screenshot is compared pixel
 // for pixel with its expected picture; on a difference it is kept for a look.
 #include <gtest/gtest.h>
 
@@ -25,6 +25,31 @@ TEST(ScreensRender, TheCatalogueTheSummaryAndTheStatusPagesLookAsExpected) {
         {"pages-8", "status_pages_pace.png"},           {"pages-9", "status_pages_halt_menu.png"},
     };
     ScreenshotRun r("screens");
+    for (const Shot& s : shots) {
+        SCOPED_TRACE(s.view);
+        ASSERT_TRUE(r.run(SCREENS_TEST_APP,
+                          "frame " + std::to_string(kShotFrame) + " screenshot " + s.picture + "\n" + "frame " +
+                              std::to_string(kShotFrame + 1) + " close\n",
+                          std::string("TV_SCREENS_VIEW=") + s.view))
+            << r.log();
+        r.expectShots(TV_SCREENS_EXPECTED_DIR, {s.picture});
+    }
+}
+
+TEST(ScreensRender, TheJournalsPagesLookAsExpected) {
+    const Shot shots[] = {
+        {"journal-map", "journal_map.png"},
+        {"journal-map-west", "journal_map_west.png"},
+        {"journal-map-north", "journal_map_north.png"},
+        {"journal-map-detail", "journal_map_detail.png"},
+        {"journal-pick", "journal_pick.png"},
+        {"journal-objectives", "journal_objectives.png"},
+        {"journal-diary", "journal_diary.png"},
+        {"journal-status", "journal_status.png"},
+        {"journal-collection", "journal_collection.png"},
+        {"journal-collection-detail", "journal_collection_detail.png"},
+    };
+    ScreenshotRun r("journal");
     for (const Shot& s : shots) {
         SCOPED_TRACE(s.view);
         ASSERT_TRUE(r.run(SCREENS_TEST_APP,

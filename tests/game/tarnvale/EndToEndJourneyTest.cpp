@@ -236,6 +236,58 @@ TEST_F(EndToEndJourney, StayingAtQuillmoorPlaysThePipeBoard) {
     m_keep = !same || ::testing::Test::HasFailure();
 }
 
+// On leg 2, once the first leg's end has been told, the right soft key halts
+// the party and its bar opens the journal on each page in turn (the route
+// map, the objectives, the diary, the party's status, the collection), the
+// soft key closing each; then the bar's forage item asks which place ahead
+// to forage towards (its question answered "gather"): the route map in map
+// mode 1, where DOWN and the action
+// key pick Millbeck (route location 4, the second of item list 74), and the
+// script goes on with the foraging's message.
+TEST_F(EndToEndJourney, TheBarOpensEachJournalPageAndForagingPicksAPlaceOnTheMap) {
+    constexpr int kRightKey = 54, kDownKey = 56;
+    constexpr int kKeysUntil = 940, kHalt = 945;
+    constexpr Rect kTitle{200, 15, 440, 55};
+    const char* const pages[] = {"journal_map", "journal_objectives", "journal_diary", "journal_status",
+                                 "journal_collection"};
+    std::vector<std::pair<int, std::string>> events;
+    std::vector<Checkpoint> checkpoints;
+    auto key = [&](int frame, int vk) {
+        events.push_back({frame, "keydown " + std::to_string(vk)});
+        events.push_back({frame + 2, "keyup " + std::to_string(vk)});
+    };
+    int t = kHalt;
+    key(t, kRightSoftKey);  // the bar opens on its first item, the route map
+    t += 20;
+    for (int page = 0; page < 5; ++page) {
+        key(t, kFireKey);
+        checkpoints.push_back({t + 16, pages[page], kTitle});
+        key(t + 18, kRightSoftKey);
+        t += 30;
+        if (page < 4) {
+            key(t, kRightKey);
+            t += 8;
+        }
+    }
+    key(t, kRightKey);  // past "make camp" to "forage"
+    key(t + 8, kRightKey);
+    key(t + 16, kFireKey);
+    key(t + 46, kFireKey);  // its question: gather by the road
+    key(t + 76, kDownKey);
+    checkpoints.push_back({t + 86, "forage_pick", {150, 70, 500, 410}});
+    key(t + 86, kFireKey);
+    checkpoints.push_back({t + 106, "forage_message", kMessageBox});
+    const int end = t + 120;
+
+    const std::string log = run(checkpoints, end, 7, kKeysUntil, events);
+    const bool same = sameCheckpoints(checkpoints, log);
+    expectInOrder(log, {"screenshot journal_map.png", "screenshot journal_objectives.png", "screenshot journal_diary.png",
+                        "screenshot journal_status.png", "screenshot journal_collection.png",
+                        "screenshot forage_pick.png", "cGame.handleJournalScreen: place 4 picked from list 74",
+                        "screenshot forage_message.png", "close", "Application::close"});
+    m_keep = !same || ::testing::Test::HasFailure();
+}
+
 // Foraging on the first leg turns into a hunt: the party halted (the right
 // soft key) just after the fixed speed's message, the bar's item left of
 // the route map (foraging) taken, then the question's second answer. The
