@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/minigames/Minigame.h"
+#include "game/minigames/Panning.h"
 #include "game/minigames/PipeBoard.h"
 #include "game/minigames/SequenceGame.h"
 #include "game/shell/cGame.h"
@@ -53,6 +54,11 @@ const char* checkParams(int32_t n) {
 
 const char* checkTables(int32_t screenType) {
     if (screenType == Type::SEQUENCE) return checkParams(M::SEQUENCE_ID);
+    if (screenType == Type::PANNING) {
+        if (const char* problem = checkParams(M::PANNING_ID)) return problem;
+        if (!rowHolds(M::Params::MONEY, M::levelCount(M::PANNING_ID))) return "gold panning's parameter row 5 is short";
+        return nullptr;
+    }
     if (screenType == Type::PIPES) {
         if (const char* problem = checkParams(M::PIPES_ID)) return problem;
         return PipeBoard::checkLayouts(G::s_pipeLayouts);
@@ -65,6 +71,7 @@ const char* checkTables(int32_t screenType) {
 void registerMinigames() {
     G::setScreenHandler(Type::SEQUENCE, &SequenceGame::handleSequenceScreen);
     G::setScreenHandler(Type::PIPES, &PipeBoard::handlePipesScreen);
+    G::setScreenHandler(Type::PANNING, &Panning::handlePanningScreen);
     G::s_leaveMinigameHook = &Minigame::leaveMinigame;
     G::s_minigameTablesCheck = &checkTables;
 }

@@ -1080,6 +1080,9 @@ public:
     // palettes), and the translucent overlay colour it chose (0 none).
     static inline void (*s_applyTimeOfDayHook)() = nullptr;
     static inline int32_t (*s_overlayColorHook)() = nullptr;
+    // The sky's top and bottom colours of that time of day (0xRRGGBB); set by
+    // the journey. Unset, a minigame keeps its own daylight colours.
+    static inline void (*s_skyColorsHook)(int32_t& top, int32_t& bottom) = nullptr;
 
     static inline int32_t& s_minigameMenuChoiceList = cGame_statics.s_minigameMenuChoiceList;
     static inline int32_t& s_minigameMenuText = cGame_statics.s_minigameMenuText;

@@ -1,6 +1,6 @@
 // The game program with a first screen in place of the splash that opens one
 // minigame at its practice level, through the loading screen, as the
-// minigame menu does (TV_MINIGAME=sequence or pipes), and plays it to its
+// minigame menu does (TV_MINIGAME=sequence, pipes or panning), and plays it to its
 // results page. The screens are the real ones, wrapped only to count frames
 // (each a fixed 66 ms of game time, so that a frame number always shows the
 // same picture) and to release the keys a player would: the loading
@@ -17,6 +17,7 @@
 #include "game/journey/Journey.h"
 #include "game/minigames/Minigame.h"
 #include "game/minigames/Minigames.h"
+#include "game/minigames/Panning.h"
 #include "game/minigames/PipeBoard.h"
 #include "game/minigames/SequenceGame.h"
 #include "game/shell/TvaleQLMR.h"
@@ -82,6 +83,18 @@ void playPipes(int32_t sub) {
     g_lastKeyFrame = g_frames;
 }
 
+// Gold panning: the pan held near level with the arrow keys, FIRE held
+// while a nugget shows.
+void playPanning(int32_t sub) {
+    if (sub != M::SubState::PLAY && sub != M::SubState::TUTORIAL) return;
+    const int32_t angle = Panning::s_panAngle;
+    if (angle > 3 * 256) G::s_keys->data()[Key::LEFT] = 2;
+    else if (angle < -3 * 256) G::s_keys->data()[Key::RIGHT] = 2;
+    const int32_t t = Panning::s_panEventTimer;
+    if (t > 0 && t < Panning::WINDOW_MS - 400)
+        G::s_keys->data()[Key::FIRE] = 2;
+}
+
 void drive() {
     const int32_t top = topType();
     if (top == Type::LOADING) {
@@ -101,6 +114,7 @@ void drive() {
         return;
     }
     if (g_type == Type::SEQUENCE) answerSequence(sub);
+    else if (g_type == Type::PANNING) playPanning(sub);
     else playPipes(sub);
 }
 
@@ -141,6 +155,7 @@ void handleStart(int32_t msg) {
             G::s_gameState->data()[G::GameState::START_CHOICE] = 0;
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::SEQUENCE_ID] = 0;
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PIPES_ID] = 0;
+            G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PANNING_ID] = 0;
             break;
         case G::MessageCode::UPDATE:
             stepGameTime();
@@ -162,11 +177,13 @@ javax_microedition_midlet_MIDlet* makeMidlet() {
     registerMinigames();
     const char* which = std::getenv("TV_MINIGAME");
     if (which != nullptr && std::strcmp(which, "pipes") == 0) g_type = Type::PIPES;
+    if (which != nullptr && std::strcmp(which, "panning") == 0) g_type = Type::PANNING;
     G::setScreenHandler(Type::SPLASH, &handleStart);
     G::setScreenHandler(Type::LOADING, &counted<&G::handleLoadingScreen>);
     G::setScreenHandler(Type::MESSAGE_BOX, &counted<&G::handleMessageBoxScreen>);
     G::setScreenHandler(Type::SEQUENCE, &counted<&SequenceGame::handleSequenceScreen>);
     G::setScreenHandler(Type::PIPES, &counted<&PipeBoard::handlePipesScreen>);
+    G::setScreenHandler(Type::PANNING, &counted<&Panning::handlePanningScreen>);
     return newObject<TvaleQLMR>();
 }
 

@@ -1,4 +1,4 @@
-// The two minigames in their test program (tests/minigames_app) on the demo
+// The minigames in their test program (tests/minigames_app) on the demo
 // data, run headless and played to their results pages at their practice
 // level: the intro page, play, and the results page with its emblem and
 // prompt. Frames count a fixed 66 ms and the program's player keys its
@@ -27,6 +27,9 @@ TEST(MinigamesRender, IntroPlayAndResultsLookAsExpected) {
         // cursor; the column open and the water running; the results.
         {"pipes",
          {{20, "pipes_intro.png"}, {100, "pipes_play.png"}, {150, "pipes_flow.png"}, {195, "pipes_results.png"}}},
+        // Gold panning: the pan held near level, a nugget shining at the
+        // needle's tip with its flash.
+        {"panning", {{330, "panning_nugget.png"}}},
     };
     for (const Shots& s : runs) {
         SCOPED_TRACE(s.minigame);
