@@ -5,6 +5,7 @@
 #include "game/minigames/Minigame.h"
 #include "game/minigames/Panning.h"
 #include "game/minigames/PipeBoard.h"
+#include "game/minigames/Puzzle.h"
 #include "game/minigames/SequenceGame.h"
 #include "game/shell/cGame.h"
 
@@ -59,6 +60,7 @@ const char* checkTables(int32_t screenType) {
         if (!rowHolds(M::Params::MONEY, M::levelCount(M::PANNING_ID))) return "gold panning's parameter row 5 is short";
         return nullptr;
     }
+    if (screenType == Type::PUZZLE) return checkParams(M::PUZZLE_ID);
     if (screenType == Type::PIPES) {
         if (const char* problem = checkParams(M::PIPES_ID)) return problem;
         return PipeBoard::checkLayouts(G::s_pipeLayouts);
@@ -72,6 +74,7 @@ void registerMinigames() {
     G::setScreenHandler(Type::SEQUENCE, &SequenceGame::handleSequenceScreen);
     G::setScreenHandler(Type::PIPES, &PipeBoard::handlePipesScreen);
     G::setScreenHandler(Type::PANNING, &Panning::handlePanningScreen);
+    G::setScreenHandler(Type::PUZZLE, &Puzzle::handlePuzzleScreen);
     G::s_leaveMinigameHook = &Minigame::leaveMinigame;
     G::s_minigameTablesCheck = &checkTables;
 }

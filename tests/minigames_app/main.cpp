@@ -1,6 +1,7 @@
 // The game program with a first screen in place of the splash that opens one
 // minigame at its practice level, through the loading screen, as the
-// minigame menu does (TV_MINIGAME=sequence, pipes or panning), and plays it to its
+// minigame menu does (TV_MINIGAME=sequence, pipes, panning or
+// puzzle), and plays it to its
 // results page. The screens are the real ones, wrapped only to count frames
 // (each a fixed 66 ms of game time, so that a frame number always shows the
 // same picture) and to release the keys a player would: the loading
@@ -19,6 +20,7 @@
 #include "game/minigames/Minigames.h"
 #include "game/minigames/Panning.h"
 #include "game/minigames/PipeBoard.h"
+#include "game/minigames/Puzzle.h"
 #include "game/minigames/SequenceGame.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
@@ -95,6 +97,50 @@ void playPanning(int32_t sub) {
         G::s_keys->data()[Key::FIRE] = 2;
 }
 
+// The picture puzzle, a step every few frames: the pen on a piece at rest
+// in the tray (in the tutorial the one it shows), lifted to pick it; '0'
+// until it stands upright; the pen where the piece, lifted as it is drawn,
+// lies on its place, so that it locks and is laid.
+void playPuzzle(int32_t sub) {
+    using Z = Puzzle;
+    if ((sub != M::SubState::PLAY && sub != M::SubState::TUTORIAL) || g_frames - g_lastKeyFrame < kAnswerGap) return;
+    if (M::s_minigameEndDelay > 0) return;
+    const int32_t held = Z::s_puzzleHeldPiece;
+    g_lastKeyFrame = g_frames;
+    if (held < 0) {
+        for (int32_t s = 0; s < Z::TRAY_SLOTS; ++s) {
+            const int32_t piece = Z::s_puzzleTray != nullptr ? Z::s_puzzleTray->data()[s] : -1;
+            if (piece < 0 || Z::word(piece, Z::Piece::STATE) != Z::State::IN_PLAY) continue;
+            if (sub == M::SubState::TUTORIAL && s != 1) continue;
+            const int32_t x = Z::word(piece, Z::Piece::X), y = Z::word(piece, Z::Piece::Y);
+            if ((Z::s_puzzleCursorX + 128) >> 8 != x || (Z::s_puzzleCursorY + 128) >> 8 != y) {
+                G::s_pointerPressed = true;
+                G::s_pointerX = x;
+                G::s_pointerY = y;
+            } else {
+                G::s_pointerPressed = false;
+                G::s_pointerReleased = true;
+                G::s_releaseX = x;
+                G::s_releaseY = y;
+            }
+            return;
+        }
+        return;
+    }
+    G::s_pointerPressed = false;
+    if (Z::s_puzzlePieceTransform->data()[held] != 0) {
+        release(Key::NUM0);
+        return;
+    }
+    if (Z::s_puzzleSnapped) return;
+    const int32_t lift = Z::word(held, Z::Piece::HEIGHT) / 2 + 40;
+    const int32_t dx = Z::puzzlePieceHomeX(held) - 8 - Z::word(held, Z::Piece::X);
+    const int32_t dy = Z::puzzlePieceHomeY(held) - 8 + lift - Z::word(held, Z::Piece::Y);
+    G::s_pointerPressed = true;
+    G::s_pointerX = ((Z::s_puzzleCursorX + 128) >> 8) + dx;
+    G::s_pointerY = ((Z::s_puzzleCursorY + 128) >> 8) + dy;
+}
+
 void drive() {
     const int32_t top = topType();
     if (top == Type::LOADING) {
@@ -115,6 +161,7 @@ void drive() {
     }
     if (g_type == Type::SEQUENCE) answerSequence(sub);
     else if (g_type == Type::PANNING) playPanning(sub);
+    else if (g_type == Type::PUZZLE) playPuzzle(sub);
     else playPipes(sub);
 }
 
@@ -156,6 +203,7 @@ void handleStart(int32_t msg) {
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::SEQUENCE_ID] = 0;
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PIPES_ID] = 0;
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PANNING_ID] = 0;
+            G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PUZZLE_ID] = 0;
             break;
         case G::MessageCode::UPDATE:
             stepGameTime();
@@ -178,12 +226,14 @@ javax_microedition_midlet_MIDlet* makeMidlet() {
     const char* which = std::getenv("TV_MINIGAME");
     if (which != nullptr && std::strcmp(which, "pipes") == 0) g_type = Type::PIPES;
     if (which != nullptr && std::strcmp(which, "panning") == 0) g_type = Type::PANNING;
+    if (which != nullptr && std::strcmp(which, "puzzle") == 0) g_type = Type::PUZZLE;
     G::setScreenHandler(Type::SPLASH, &handleStart);
     G::setScreenHandler(Type::LOADING, &counted<&G::handleLoadingScreen>);
     G::setScreenHandler(Type::MESSAGE_BOX, &counted<&G::handleMessageBoxScreen>);
     G::setScreenHandler(Type::SEQUENCE, &counted<&SequenceGame::handleSequenceScreen>);
     G::setScreenHandler(Type::PIPES, &counted<&PipeBoard::handlePipesScreen>);
     G::setScreenHandler(Type::PANNING, &counted<&Panning::handlePanningScreen>);
+    G::setScreenHandler(Type::PUZZLE, &counted<&Puzzle::handlePuzzleScreen>);
     return newObject<TvaleQLMR>();
 }
 

@@ -30,6 +30,10 @@ TEST(MinigamesRender, IntroPlayAndResultsLookAsExpected) {
         // Gold panning: the pan held near level, a nugget shining at the
         // needle's tip with its flash.
         {"panning", {{330, "panning_nugget.png"}}},
+        // The picture puzzle's practice: a piece held over the tray, upside
+        // down, the tutorial's pointer on its place; then the mill
+        // assembled.
+        {"puzzle", {{76, "puzzle_play.png"}, {140, "puzzle_assembled.png"}}},
     };
     for (const Shots& s : runs) {
         SCOPED_TRACE(s.minigame);

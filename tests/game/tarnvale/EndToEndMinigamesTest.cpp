@@ -158,9 +158,10 @@ TEST_F(EndToEndMinigames, TheSequenceGameFromTheMenuToItsResults) {
     expectInOrder(log, {"Application::startApp", "tap 440 40", "turn of 3, step 2 shows",
                         "the minigame of mode 5 ends with result 2", "screen type 30 goes back to the minigame menu",
                         "close", "Application::close"});
-    // Every level of the two minigames with a screen (5: base 0 to 4 and
-    // its bonus level; 6: levels 0 to 6), nothing of the others.
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 0 0 0 0 0 31 127 0 0 0\nawardLevels 0 0 0 0 0 1 0 0 0 0\n");
+    // Every level of the minigames with a screen (5: base 0 to 4 and its
+    // bonus level; 6: levels 0 to 6; 7: 0 to 4; 8: 0 to 3), nothing of the
+    // others.
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 0 0 0 0 0 31 127 31 15 0\nawardLevels 0 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
@@ -193,7 +194,7 @@ TEST_F(EndToEndMinigames, ThePipeBoardFromTheMenuToItsResults) {
     const std::string log = run(s, 840);
     expectInOrder(log, {"Application::startApp", "tap 440 40", "the minigame of mode 7 ends with result 2",
                         "screen type 31 goes back to the minigame menu", "close", "Application::close"});
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 0 0 0 0 0 31 127 0 0 0\nawardLevels 0 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 0 0 0 0 0 31 127 31 15 0\nawardLevels 0 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
