@@ -6,9 +6,15 @@
 // mask without a size ending the puzzle at once.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "game/minigames/Puzzle.h"
+#include "tests/support/ScreenshotRun.h"
 #include "tests/game/minigames/MinigameFixture.h"
 
 namespace {
@@ -290,6 +296,40 @@ TEST_F(PuzzleScreenTest, ALockedPieceIsPulledOff) {
     EXPECT_EQ(r[PW::Y], Z::puzzlePieceHomeY(p) - 8 + 21);
     EXPECT_EQ(Z::s_puzzleCursorY, (200 + 21) * 256);
     EXPECT_EQ(Z::s_puzzlePullY, 0);
+}
+
+// The demo mask (bank 43, frame 0) drawn by tarnvale-data: its pieces as
+// the game cuts them, and as a reader of our own in Python and PIL finds
+// them in the same picture.
+TEST_F(PuzzleTest, TheDemoMaskReadIndependently) {
+    if (std::string(TV_IMAGING_PYTHON).empty()) GTEST_SKIP() << "no python3 with PIL";
+    ScreenshotRun r("puzzle-mask");
+    const std::string mask = (r.dir() / "mask.png").string();
+    const std::string draw = std::string("'") + TARNVALE_DATA + "' --root '" + (r.dir() / "root").string() +
+                             "' frame 0 43 0 '" + mask + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(draw.c_str()), 0);
+    Picture picture;
+    ASSERT_TRUE(readPng(mask, picture));
+    std::vector<int32_t> argb;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) argb.push_back(int32_t(0xFF000000u | picture.at(x, y)));
+    cut(argb, picture.width, picture.height);
+    std::ostringstream ours;
+    for (int32_t i = 0; i < M::s_puzzlePieceCount; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%06x %d %d %d %d\n", unsigned(Z::s_puzzleKeyColours->data()[i]) & 0xFFFFFFu,
+                      int(Z::word(i, PW::MIN_X)), int(Z::word(i, PW::MAX_X)), int(Z::word(i, PW::MIN_Y)),
+                      int(Z::word(i, PW::MAX_Y)));
+        ours << line;
+    }
+    const std::string listed = (r.dir() / "pieces.txt").string();
+    const std::string read = std::string("'") + TV_IMAGING_PYTHON + "' '" + TV_PUZZLE_MASK_READER + "' '" + mask +
+                             "' > '" + listed + "'";
+    ASSERT_EQ(std::system(read.c_str()), 0);
+    std::stringstream theirs;
+    theirs << std::ifstream(listed).rdbuf();
+    EXPECT_EQ(M::s_puzzlePieceCount, 12);
+    EXPECT_EQ(ours.str(), theirs.str());
 }
 
 }  // namespace
