@@ -251,6 +251,7 @@ void Puzzle::puzzleSetup() {
     puzzleComputeTraySizes();
     puzzlePreplacePieces();
     s_puzzleTrayY = G::s_screenHeight - s_puzzleTrayCellHeight - 30;
+    DebugPrintf("cGame.puzzleSetup: the tray's slots at y %d", int(puzzleTraySlotY()));
     s_puzzleTray = newIntArray(TRAY_SLOTS);
     s_puzzleTrayImages = newObjectArray(TRAY_SLOTS);
     for (int32_t s = 0; s < TRAY_SLOTS && s_puzzleTray != nullptr; ++s) {
@@ -287,6 +288,8 @@ bool Puzzle::puzzleFillTraySlot(int32_t slot) {
     r[Piece::STATE] = State::ARRIVING;
     r[Piece::TIMER] = ARRIVE_MS;
     if (M::word(GS::START_CHOICE) == 0 && s_puzzlePieceTransform != nullptr) s_puzzlePieceTransform->data()[piece] = 0;
+    DebugPrintf("cGame.puzzleFillTraySlot: piece %d into slot %d, home %d %d, height %d", int(piece), int(slot),
+                int(puzzlePieceHomeX(piece)), int(puzzlePieceHomeY(piece)), int(r[Piece::HEIGHT]));
     return true;
 }
 
