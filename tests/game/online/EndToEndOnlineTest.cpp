@@ -67,7 +67,8 @@ std::string firstStart() {
 }
 
 // The second start: the end-to-end journey's route (its keys every 30
-// frames, the market left with the right soft key), with yes to the online
+// frames, the market left with the right soft key, Aunt Brisa's question at
+// Quillmoor answered "walk on"), with yes to the online
 // question and the signed-in page passed before the sound question; then
 // the summary read, the loading screen's tap, and the online screens.
 std::string secondStart() {
@@ -77,22 +78,22 @@ std::string secondStart() {
     s.add(400, "tap 280 600");
     const int corners[] = {40, 320, 40, 320, 320};
     for (int i = 0; i < 5; ++i) s.add(660 + 6 * i, "tap 440 " + std::to_string(corners[i]));
-    for (int frame = 720; frame + 2 < 2345; frame += 30) s.key(frame);
+    for (int frame = 720; frame + 2 < 2375; frame += 30) s.key(frame);
     s.key(1735, kRightSoftKey);
-    s.key(2400);           // the summary read
-    s.key(2510);           // the loading screen's tap: the main menu opens the online screens
-    s.key(2540, kUp);      // yes: log in
-    s.key(2550);
-    s.key(2570);           // signed in: on
-    s.key(2590, kUp);      // yes: the own scores, then the result
-    s.key(2600);
-    s.key(2670);           // the result sent: on to the online menu
-    s.key(2690, kDown);    // see the leaderboards
-    s.key(2700);
-    s.key(2720, kUp);      // yes
+    s.key(2430);           // the summary read
+    s.key(2540);           // the loading screen's tap: the main menu opens the online screens
+    s.key(2570, kUp);      // yes: log in
+    s.key(2580);
+    s.key(2600);           // signed in: on
+    s.key(2620, kUp);      // yes: the own scores, then the result
+    s.key(2630);
+    s.key(2700);           // the result sent: on to the online menu
+    s.key(2720, kDown);    // see the leaderboards
     s.key(2730);
-    s.add(2750, "screenshot online_journey_top_list.png");
-    s.add(2760, "close");
+    s.key(2750, kUp);      // yes
+    s.key(2760);
+    s.add(2780, "screenshot online_journey_top_list.png");
+    s.add(2790, "close");
     return s.text();
 }
 

@@ -22,7 +22,7 @@ TEST(ScreensRender, TheCatalogueTheSummaryAndTheStatusPagesLookAsExpected) {
         {"catalogue", "catalogue_refill.png"},          {"catalogue-blink", "catalogue_refill_blink.png"},
         {"catalogue-effects", "catalogue_effects.png"}, {"summary", "status_summary.png"},
         {"pages-0", "status_pages_food.png"},           {"pages-2", "status_pages_health.png"},
-        {"pages-8", "status_pages_pace.png"},
+        {"pages-8", "status_pages_pace.png"},           {"pages-9", "status_pages_halt_menu.png"},
     };
     ScreenshotRun r("screens");
     for (const Shot& s : shots) {
