@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 # lets a newer compiler's new warning through.
 WERROR     ?= ON
 
-.PHONY: all deps configure build run test bench asan tsan clang clean
+.PHONY: all deps configure build run test gallery bench asan tsan clang clean
 
 all: build
 
@@ -29,6 +29,12 @@ run: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Contact sheets of every committed expected picture and every screenshot the
+# end-to-end runs take on the demo data ($(BUILD)/gallery, scripts/gallery.py).
+gallery: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+	@JOBS=$(JOBS) python3 scripts/gallery.py --build $(BUILD)
 
 # Every benchmark program, then the table of ratios to their references
 # (scripts/bench-summary.py). The machine may be shared: medians of

@@ -83,8 +83,10 @@ void cGameEngine::processSpriteSlot(int32_t slot) {
         }
         if (sprite->imageData == nullptr) {
             ByteArray* data = readPackEntry(slot);
-            if (data != nullptr && data->m_length == 0) data = nullptr;  // an empty entry
+            // An empty entry is a slot the data leaves unfilled: it loads
+            // as an empty bank without a word; only a missing entry is told.
             if (data == nullptr) DebugPrintf("cGame.processSpriteSlot: slot %d has no bank", int(slot));
+            else if (data->m_length == 0) data = nullptr;
             sprite->load(data, 0, 0xFFFFFF, true);
         }
         sprite->allocImageCache(CACHE_SPRITES);

@@ -76,7 +76,8 @@ constexpr int32_t kDescriptionFrame = 98;
 // Prompts and the name entry.
 constexpr int32_t kPromptFont = 2;
 constexpr int32_t kTextFont = 0;
-constexpr int32_t kTextPalette = 0;
+constexpr int32_t kTextPalette = 0;    // dark ink on the dialogue panel's parchment
+constexpr int32_t kPromptPalette = 1;  // gold over the scene and the panel's rim
 constexpr int32_t kPromptY = 322;
 constexpr int32_t kEntryHintText = 2290;
 constexpr int32_t kEntryHintY = 372;
@@ -358,7 +359,7 @@ void update(int32_t msg, int32_t slot) {
 
 void drawPrompt() {
     if (element(kSpeaker) != -1)
-        G::drawFontString(kPromptFont, kTextPalette, G::getString(element(kSpeaker)), UIDIALOG::s_promptX, kPromptY,
+        G::drawFontString(kPromptFont, kPromptPalette, G::getString(element(kSpeaker)), UIDIALOG::s_promptX, kPromptY,
                           kCentred);
 }
 

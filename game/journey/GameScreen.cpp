@@ -501,18 +501,6 @@ void update(int32_t msg, int32_t slot) {
     G::updateMusicMood();
 }
 
-int32_t labelRise(const cObject* e) {
-    if (scene() == GSc::SCENE_CAMP) {
-        if (e->type == 14 || e->type == 16) return kLabelRise;
-        if (e->type == 17) return kTallLabelRise;
-    }
-    if (e->isPartyMember()) {
-        const int32_t state = word(GS::MEMBER_STATE + e->type - cObject::Type::WALKER);
-        if (state == 0 || state == 1) return kLabelRise;
-    }
-    return 0;
-}
-
 void paintLabels() {
     ObjectArray* boxes = G::s_textBoxes;
     for (cObject* e = cObject::firstInDisplayList(); e != nullptr; e = e->next) {
@@ -520,7 +508,7 @@ void paintLabels() {
         auto* r = static_cast<IntArray*>(boxes->data()[e->labelSlot]);
         if (r == nullptr || r->m_length < G::TEXT_BOX_WORDS) continue;
         const int32_t* box = r->data();
-        const int32_t d = labelRise(e);
+        const int32_t d = GSc::labelRise(e);
         G::drawLabelBox(e, box[G::TextBox::X], box[G::TextBox::Y] + d, box[G::TextBox::WIDTH],
                         box[G::TextBox::HEIGHT]);
         G::paintTextBox(e->labelSlot, kLabelPalette, 0, d, kCentred);
@@ -590,6 +578,18 @@ void destroy(int32_t slot) {
 }
 
 }  // namespace
+
+int32_t GameScreen::labelRise(const cObject* e) {
+    if (scene() == SCENE_CAMP) {
+        if (e->type == 14 || e->type == 16) return kLabelRise;
+        if (e->type == 17) return kTallLabelRise;
+    }
+    if (e->isPartyMember()) {
+        const int32_t state = word(GS::MEMBER_STATE + e->type - cObject::Type::WALKER);
+        if (state == 0 || state == 1) return kLabelRise;
+    }
+    return 0;
+}
 
 void GameScreen::logMissing(int32_t bit, const char* what) {
     const uint32_t mask = 1u << bit;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class TNLibPlayer;
+class cObject;
 
 struct GameScreenStatics {
     int32_t s_resumeSubState;             // sub-state after a cinematic skip
@@ -87,6 +88,11 @@ public:
     static constexpr int32_t TALK_HINT = 2133;    // text id
     static constexpr int32_t HALT_SOUND = 33;
     static constexpr int32_t ENTER_CAMP_SCRIPT = 76;
+
+    // How far the entity's name label is drawn above the place its update
+    // laid it out at (negative: up): the camp raises the tags of the
+    // party's back row, an afflicted member's tag clears its marker.
+    static int32_t labelRise(const cObject* e);
 
     // The handler: CREATE, ACTIVATE, UPDATE, PAINT, DEACTIVATE, DESTROY.
     static void handleGameScreen(int32_t msg);

@@ -53,7 +53,7 @@ constexpr int32_t kZoneKind = 2;
 constexpr int32_t kPressed = 2;  // TouchZone::state while the pointer is down on it
 constexpr int32_t kActionHint = 9341;
 constexpr int32_t kHintFont = 0, kHintPalette = 1;
-constexpr int32_t kItemFont = 2, kItemPalette = 0;
+constexpr int32_t kItemFont = 2, kItemPalette = 1;
 constexpr int32_t kHCentreBottom = 33;
 constexpr int32_t kCentred = 3;
 constexpr int32_t kBlinkBit = 512;

@@ -263,7 +263,7 @@ public:
     static constexpr int32_t MAX_TEXT_LINES = 11;
     static constexpr int32_t PAGE_PANEL_FRAME = 36;   // of the digits bank
     static constexpr int32_t PAGE_FONT = 0;
-    static constexpr int32_t PAGE_PALETTE = 2;        // dark, for the light panel
+    static constexpr int32_t PAGE_PALETTE = 0;        // dark ink, for the light panel
     static inline MinigamePainter* s_painter = nullptr;
 
     // Set by the minigames' entry: the time of day and its overlay colour,

@@ -50,6 +50,7 @@ constexpr int32_t kMoveSound = 17;
 constexpr int32_t kConfirmSound = 32;
 constexpr int32_t kTitleMusic = 0;
 constexpr int32_t kPromptFont = 0;
+constexpr int32_t kPromptPalette = 1;  // gold over the night sky and the tarn
 constexpr int32_t kPromptRise = 74;        // above the bottom edge
 constexpr int64_t kPromptBlinkBit = 512;   // ms: shown while this bit of the frame clock is set
 
@@ -223,7 +224,7 @@ void paintScreen(int32_t slot) {
     G::drawMenuFrame();
     if (word(slot, Screen::subState) == kWaitTap) {
         if ((G::s_frameClock & kPromptBlinkBit) != 0) {
-            G::drawFontString(kPromptFont, 0, G::getString(kTapPrompt), G::s_screenWidth / 2,
+            G::drawFontString(kPromptFont, kPromptPalette, G::getString(kTapPrompt), G::s_screenWidth / 2,
                               G::s_screenHeight - kPromptRise, kCentred);
         }
     } else {

@@ -39,7 +39,7 @@ constexpr int32_t kUnlockedDescription = 2130;
 constexpr int32_t kOverwriteQuestion = 2180;
 
 constexpr int32_t kFont = 0;
-constexpr int32_t kTextPalette = 0;
+constexpr int32_t kTextPalette = 1;
 constexpr int32_t kTextAnchor = 1;
 constexpr int32_t kInterfaceSlot = 19;
 constexpr int32_t kPanelFrame = 124;

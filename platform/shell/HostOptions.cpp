@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -231,6 +232,21 @@ bool checkAction(const std::vector<std::string>& w, std::string& why) {
     return false;
 }
 
+// With TV_SCREENSHOT_COPIES naming a folder, every screenshot a script
+// takes is copied there too, named after the run's folder and the shot
+// (the gallery of scripts/gallery.py collects them).
+void copyScreenshot(const std::string& name) {
+    const char* folder = std::getenv("TV_SCREENSHOT_COPIES");
+    if (folder == nullptr || *folder == '\0') return;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path run = fs::current_path(error).filename();
+    const fs::path to = fs::path(folder) / (run.string() + "--" + fs::path(name).filename().string());
+    fs::create_directories(folder, error);
+    if (!fs::copy_file(name, to, fs::copy_options::overwrite_existing, error))
+        DebugPrintf("host script: the copy of screenshot %s not written", name.c_str());
+}
+
 void perform(const Event& e) {
     const std::vector<std::string>& w = e.words;
     const std::string& a = w[0];
@@ -262,6 +278,8 @@ void perform(const Event& e) {
     } else if (a == "screenshot") {
         if (!WinceHostScreenshot(w[1].c_str()))
             DebugPrintf("host script: line %d: screenshot %s not written", e.line, w[1].c_str());
+        else
+            copyScreenshot(w[1]);
     }
 }
 

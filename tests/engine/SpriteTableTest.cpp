@@ -235,7 +235,7 @@ TEST_F(SpriteTableTest, SplashLoadAndRefusedRequests) {
         G::requestSprite(-1, G::SPRITE_REQ_LOAD, 0, 1);
         G::processSpriteSlot(200);
         // An entry the pack does not have, and an empty one: the slot holds
-        // an empty bank.
+        // an empty bank; only the missing entry is told.
         G::requestSprite(100, G::SPRITE_REQ_LOAD, 0, 1);
         G::requestSprite(kBanks, G::SPRITE_REQ_LOAD, 0, 1);
         G::processSpriteRequests();
@@ -244,7 +244,7 @@ TEST_F(SpriteTableTest, SplashLoadAndRefusedRequests) {
     EXPECT_NE(log.find("cGame.requestSprite: slot -1 is outside the sprite table"), std::string::npos) << log;
     EXPECT_NE(log.find("cGame.processSpriteSlot: slot 200 is outside the sprite table"), std::string::npos) << log;
     EXPECT_NE(log.find("cGame.processSpriteSlot: slot 100 has no bank"), std::string::npos) << log;
-    EXPECT_NE(log.find("cGame.processSpriteSlot: slot 60 has no bank"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cGame.processSpriteSlot: slot 60"), std::string::npos) << log;
     EXPECT_EQ(log.find("malformed"), std::string::npos) << log;
     for (int32_t slot : {100, kBanks}) {
         ASSERT_NE(G::spriteAt(slot), nullptr);

@@ -9,7 +9,9 @@
 // the travel view; "travel", one under way on the first leg; "place", the
 // same at the inn yard (scene 1); "halted", under way and halted by the
 // right soft key in the second update; "letterbox", under way with a
-// cinematic's black bars coming in.
+// cinematic's black bars coming in; "fells", under way on the leg to
+// Windgap Pass in the crags, in snow, one companion sick and the party's
+// name tags shown.
 // Takes the host options (--root, --headless, --script ...).
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,8 @@
 
 #include "game/journey/Cinematics.h"
 #include "game/journey/GameScreen.h"
+#include "game/journey/TravelStep.h"
+#include "game/journey/cObject.h"
 #include "game/journey/Journey.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
@@ -25,6 +29,7 @@
 #include "platform/shell/HostOptions.h"
 #include "runtime/Exceptions.h"
 #include "runtime/StaticClass.h"
+#include "runtime/String.h"
 #include "runtime/java/Random.h"
 
 namespace {
@@ -37,6 +42,11 @@ constexpr int32_t kFrameMs = 66;
 constexpr int64_t kSeed = 5;
 
 constexpr int32_t kPlaceScene = 1;
+constexpr int32_t kFellsLocation = 6;
+constexpr int32_t kSnow = 2;
+constexpr int32_t kSickMember = 16;
+constexpr int32_t kPhasesLeft = 6;
+constexpr int32_t kNoEvent = 1 << 30;  // ms: no random event while the picture is taken
 constexpr int32_t kShownUpdates = 24;  // the opening fade (1000 ms) is over
 constexpr int32_t kHaltUpdate = 1;
 
@@ -68,6 +78,25 @@ void underWay() {
     G::s_nextLegEntry = 3;  // the start, the milestone and the peat stack are behind
 }
 
+// On the fells in snow, a companion down with a sickness.
+void onTheFells() {
+    int32_t* w = G::s_gameState->data();
+    w[GS::CURRENT_LOCATION] = kFellsLocation;
+    w[GS::WEATHER] = kSnow;
+    w[GS::MEMBER_STATE + kSickMember - cObject::Type::WALKER] = 0;
+    w[GS::CONDITION_TIME] = kPhasesLeft;
+    G::s_nextLegEntry = 2;  // the start and the cairn are behind
+}
+
+// Each member's name over its head, as the scripts show them.
+void showNames() {
+    for (cObject* e = cObject::firstInDisplayList(); e != nullptr; e = e->next) {
+        const int32_t n = e->type - cObject::Type::WALKER;
+        if (e->isPartyMember() && G::s_partyNames != nullptr && n < G::s_partyNames->m_length)
+            e->showLabel(static_cast<String*>(G::s_partyNames->data()[n]), cObject::LABEL_HOLD);
+    }
+}
+
 // What the splash and the main menu load (fonts, texts, the front end's
 // tables), a new journey, then the game screen's loading steps.
 void startJourney() {
@@ -77,7 +106,8 @@ void startJourney() {
         if (failed(G::loadFrontEndStep(), "front-end")) return;
     G::s_random->setSeed(kSeed);
     G::initNewGameState();
-    if (isCase("travel") || isCase("halted") || isCase("place") || isCase("letterbox")) underWay();
+    if (isCase("travel") || isCase("halted") || isCase("place") || isCase("letterbox") || isCase("fells")) underWay();
+    if (isCase("fells")) onTheFells();
     G::snapshotStatus();
     const int32_t scene = isCase("place") ? kPlaceScene : kTravelScene;
     G::s_gameState->data()[GS::SCENE] = scene;
@@ -103,6 +133,10 @@ void handleGame(int32_t msg) {
     GameScreen::handleGameScreen(msg);
     // A cinematic's bars, as the cinematic player starts them.
     if (code == G::MessageCode::CREATE && isCase("letterbox")) Cinematics::s_letterboxTime = 1;
+    if (code == G::MessageCode::CREATE && isCase("fells")) {
+        showNames();
+        TravelStep::s_eventTimer = kNoEvent;
+    }
     if (code == G::MessageCode::UPDATE) {
         g_clock += kFrameMs;
         ++g_updates;

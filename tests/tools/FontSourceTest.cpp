@@ -87,6 +87,8 @@ TEST(FontSource, RefusalsNameTheSourceLine) {
         {"a Latin-1 character in chars", folder + "chars U+00E9\n" + kFonts + kPalettes, {"fonts.txt:2: character \"U+00E9\" is not U+0100 to U+7FFF"}},
         {"unknown option", folder + "font DejaVuSans.ttf size 12 bold\n" + kFonts.substr(kFonts.find('\n') + 1) + kPalettes,
          {"fonts.txt:2: unknown option \"bold\""}},
+        {"outline too wide", folder + "font DejaVuSans.ttf size 12 outline 3\n" + kFonts.substr(kFonts.find('\n') + 1) + kPalettes,
+         {"fonts.txt:2: ", "outline"}},
         {"colour written with #", folder + kFonts + "palette light text #ffffff\n", {"fonts.txt:5: expected \"palette <name> text 0xrrggbb"}},
     };
     for (const Case& c : cases) {
@@ -269,30 +271,53 @@ LevelGrid bankLine(const FontSet& fonts, int font, const std::u16string& text, i
     return grid;
 }
 
+// The grid with every level spread to its neighbours r pixels away (an
+// outline's shadow).
+LevelGrid spread(const LevelGrid& g, int r) {
+    LevelGrid out(g.width, g.height);
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            for (int j = -r; j <= r; ++j)
+                for (int i = -r; i <= r; ++i) {
+                    const int u = x + i, v = y + j;
+                    if (u < 0 || v < 0 || u >= g.width || v >= g.height) continue;
+                    int& level = out.levels[size_t(y) * size_t(g.width) + size_t(x)];
+                    level = std::max(level, g.levels[size_t(v) * size_t(g.width) + size_t(u)]);
+                }
+    return out;
+}
+
 TEST(FontSource, GlyphsSitWhereFreeTypeDrawsThem) {
     FontFolder f;
     // Font 0 in one-bit pixels with full hinting, font 1 anti-aliased with a
-    // shadow one pixel down and right.
+    // shadow one pixel down and right, font 2 with an outline of one pixel.
     f.error("folder fonts\nlevels 5\n"
             "font DejaVuSans.ttf size 13 hinting normal antialias off\n"
             "font DejaVuSans.ttf size 16 hinting light shadow 1 1\n"
-            "font DejaVuSans-Bold.ttf size 22\n" +
+            "font DejaVuSans.ttf size 16 hinting light outline 1\n" +
             kPalettes);
     const FontSet fonts = readFontSource("fonts/fonts.txt", f.data);
-    const std::u16string text = u"Wavy jig, \u00C5ngstr\u00F6m 42!";
+    // The leading space keeps the outline of the first glyph on the line.
+    const std::u16string text = u" Wavy jig, \u00C5ngstr\u00F6m 42!";
     struct Case {
         int font;
         int size;
         int32_t flags;
         int shadow;
+        int outline;
     };
-    for (const Case& c : {Case{0, 13, FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME, 0}, Case{1, 16, FT_LOAD_TARGET_LIGHT, 1}}) {
+    for (const Case& c : {Case{0, 13, FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME, 0, 0},
+                          Case{1, 16, FT_LOAD_TARGET_LIGHT, 1, 0}, Case{2, 16, FT_LOAD_TARGET_LIGHT, 0, 1}}) {
         SCOPED_TRACE("font " + std::to_string(c.font));
         const SpriteFrame& metrics = fonts.banks[size_t(c.font)].frames[kFontMetricsFrame];
         const int top = -metrics.modules[0].y, height = metrics.modules[1].y + top + 2;
         const int width = 16 * c.size;
         const LevelGrid expected = freetypeLine(kDejaVu / "DejaVuSans.ttf", c.size, c.flags, text, 5, top, width, height, 0);
         EXPECT_EQ(bankLine(fonts, c.font, text, 5, top, width, height, false).levels, expected.levels);
+        if (c.outline != 0) {
+            EXPECT_EQ(bankLine(fonts, c.font, text, 5, top, width, height, true).levels,
+                      spread(expected, c.outline).levels);
+        }
         if (c.shadow == 0) continue;
         const LevelGrid shadow = freetypeLine(kDejaVu / "DejaVuSans.ttf", c.size, c.flags, text, 5, top, width, height, c.shadow);
         EXPECT_EQ(bankLine(fonts, c.font, text, 5, top, width, height, true).levels, shadow.levels);

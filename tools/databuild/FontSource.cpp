@@ -30,6 +30,7 @@ constexpr int kMaxLevels = 16;  // levels x levels colours fill a palette
 constexpr int kMinSize = 4;
 constexpr int kMaxSize = 255;
 constexpr int kMaxShadow = 4;
+constexpr int kMaxOutline = 2;
 constexpr int kMaxSpacing = 32;
 constexpr int kMinPalettes = 3;  // the screens draw text in palettes 0, 1 and 2
 constexpr int kFirstExtraChar = 0x100;
@@ -66,6 +67,7 @@ struct FontSpec {
     enum class Hinting { Normal, Light, None } hinting = Hinting::Light;
     bool antialias = true;
     int shadowX = 0, shadowY = 0;
+    int outline = 0;
     int spacing = 1;
 };
 
@@ -165,11 +167,13 @@ Source parseSource(std::string_view text, const std::string& file, const fs::pat
                 } else if (option == "shadow" && i + 2 < words.size()) {
                     font.shadowX = decimalIn(file, line.number, words[++i], 0, kMaxShadow, "shadow offset");
                     font.shadowY = decimalIn(file, line.number, words[++i], 0, kMaxShadow, "shadow offset");
+                } else if (option == "outline" && hasValue) {
+                    font.outline = decimalIn(file, line.number, words[++i], 0, kMaxOutline, "outline");
                 } else if (option == "spacing" && hasValue) {
                     font.spacing = decimalIn(file, line.number, words[++i], 0, kMaxSpacing, "line spacing");
                 } else {
                     throwAt(file, line.number, "unknown option \"" + std::string(option) +
-                                                   "\" (hinting <h>, antialias on|off, shadow <dx> <dy>, spacing <px>)");
+                                                   "\" (hinting <h>, antialias on|off, shadow <dx> <dy>, outline <px>, spacing <px>)");
                 }
             }
             src.fonts.push_back(font);
@@ -313,22 +317,31 @@ Coverage fallbackGlyph(int size, int capHeight) {
     return box;
 }
 
-// The glyph's module: text coverage c over shadow coverage s (the glyph moved
-// by the shadow offset), index c x levels + s.
-SpriteModule glyphModule(const Coverage& g, int levels, int dx, int dy) {
+// The glyph's module: text coverage c over shadow coverage s (the glyph
+// spread by the outline r on every side, then moved by the shadow offset),
+// index c x levels + s. The module starts r pixels left of and above the
+// glyph's own pixels.
+SpriteModule glyphModule(const Coverage& g, int levels, int dx, int dy, int r) {
     SpriteModule m;
-    m.width = g.width + dx;
-    m.height = g.height + dy;
+    m.width = g.width + 2 * r + dx;
+    m.height = g.height + 2 * r + dy;
     auto level = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= g.width || y >= g.height) return 0;
         return (g.values[size_t(y) * size_t(g.width) + size_t(x)] * (levels - 1) + 127) / 255;
     };
-    const bool shadow = dx != 0 || dy != 0;
+    auto spread = [&](int x, int y) {
+        int most = 0;
+        for (int j = -r; j <= r; ++j)
+            for (int i = -r; i <= r; ++i) most = std::max(most, level(x + i, y + j));
+        return most;
+    };
+    const bool shadow = dx != 0 || dy != 0 || r != 0;
     m.pixels.resize(size_t(m.width) * size_t(m.height));
     for (int y = 0; y < m.height; ++y) {
         for (int x = 0; x < m.width; ++x) {
-            const int s = shadow ? level(x - dx, y - dy) : 0;
-            m.pixels[size_t(y) * size_t(m.width) + size_t(x)] = uint8_t(level(x, y) * levels + s);
+            const int gx = x - r, gy = y - r;  // in the glyph's own pixels
+            const int s = shadow ? spread(gx - dx, gy - dy) : 0;
+            m.pixels[size_t(y) * size_t(m.width) + size_t(x)] = uint8_t(level(gx, gy) * levels + s);
         }
     }
     return m;
@@ -366,13 +379,14 @@ SpriteBank buildFont(const Source& src, const FontSpec& font, const std::vector<
     const Coverage fallback = fallbackGlyph(font.size, capital ? capital->top : font.size * 3 / 4);
 
     // The line box holds every glyph and its shadow.
+    const int r = font.outline;
     const FT_Size_Metrics& metrics = face.get()->size->metrics;
     int ascent = int((metrics.ascender + 63) >> 6);
     int descent = int((-metrics.descender + 63) >> 6);
     auto holdInLine = [&](const Coverage& g) {
         if (g.width == 0 || g.height == 0) return;
-        ascent = std::max(ascent, g.top);
-        descent = std::max(descent, g.height + font.shadowY - g.top);
+        ascent = std::max(ascent, g.top + r);
+        descent = std::max(descent, g.height + r + font.shadowY - g.top);
     };
     holdInLine(fallback);
     for (const auto& g : glyphs) {
@@ -383,13 +397,13 @@ SpriteBank buildFont(const Source& src, const FontSpec& font, const std::vector<
     bank.modules.push_back({});  // module 0: no pixels, marks places only
     std::map<std::tuple<int, int, std::vector<uint8_t>>, int> known;
     auto moduleOf = [&](const Coverage& g, const std::string& name) {
-        const int64_t pixels = int64_t(g.width + font.shadowX) * (g.height + font.shadowY);
-        if (pixels > sf::kMaxModulePixels) {
-            throwAt(src.file, font.line, name + " is " + std::to_string(g.width + font.shadowX) + " x " +
-                                             std::to_string(g.height + font.shadowY) + " pixels, more than " +
-                                             std::to_string(sf::kMaxModulePixels) + " a module (a smaller size)");
+        const int w = g.width + 2 * r + font.shadowX, h = g.height + 2 * r + font.shadowY;
+        if (int64_t(w) * h > sf::kMaxModulePixels) {
+            throwAt(src.file, font.line, name + " is " + std::to_string(w) + " x " + std::to_string(h) +
+                                             " pixels, more than " + std::to_string(sf::kMaxModulePixels) +
+                                             " a module (a smaller size)");
         }
-        SpriteModule m = glyphModule(g, src.levels, font.shadowX, font.shadowY);
+        SpriteModule m = glyphModule(g, src.levels, font.shadowX, font.shadowY, r);
         const auto key = std::make_tuple(m.width, m.height, m.pixels);
         const auto found = known.find(key);
         if (found != known.end()) return found->second;
@@ -400,7 +414,7 @@ SpriteBank buildFont(const Source& src, const FontSpec& font, const std::vector<
     auto glyphFrame = [&](const Coverage& g, const std::string& name) {
         SpriteFrame frame;
         frame.modules.push_back({0, g.advance, 0, 0});
-        if (g.inked()) frame.modules.push_back({moduleOf(g, name), g.left, -g.top, 0});
+        if (g.inked()) frame.modules.push_back({moduleOf(g, name), g.left - r, -g.top - r, 0});
         return frame;
     };
 

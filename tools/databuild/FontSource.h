@@ -10,10 +10,13 @@
 //   chars U+2014 U+2018-U+201D ...
 //                            characters beyond Latin-1 (U+0100 to U+7FFF)
 //   font <file> size <px> [hinting normal|light|none] [antialias on|off]
-//        [shadow <dx> <dy>] [spacing <px>]
+//        [shadow <dx> <dy>] [outline <px>] [spacing <px>]
 //                            fonts 0, 1 and 2 in this order; pixel size 4 to
-//                            255, shadow offsets 0 to 4 (0 0: none), line
-//                            spacing 0 to 32 (light, on, 0 0, 1)
+//                            255, shadow offsets 0 to 4 (0 0: none), an
+//                            outline of 0 to 2 pixels (the shadow spread
+//                            round the glyph on every side, then moved by
+//                            the offset), line spacing 0 to 32 (light, on,
+//                            0 0, 0, 1)
 //   palette <name> text 0xrrggbb [shadow 0xrrggbb]
 //                            palettes 0, 1, ... of every font (3 to 16)
 //
@@ -26,6 +29,9 @@
 // frame-modules), in a glyph frame at x = the advance. A glyph's picture is
 // its second frame-module, placed at its bearing from the baseline, which is
 // y = 0. A character the font file lacks gets a copy of the fallback frame.
+//
+// A glyph's picture takes in its shadow: it starts the outline's width left
+// of and above the glyph's own pixels.
 //
 // Palette indices stand for a pair of coverage levels (text c, shadow s):
 // index c x levels + s, 0 the transparent key; each palette blends its text

@@ -1,7 +1,8 @@
 // The main game screen in its test program (tests/gamescreen_app), run
 // headless on the demo data with a host script: a journey under way on the
 // travel view, the same halted with the HUD menu up, at a place with the
-// two-button bar, and with a cinematic's black bars. Its first frames are a
+// two-button bar, with a cinematic's black bars, and on the snowy fells
+// with a companion's sickness marker and the party's name tags. Its first frames are a
 // fixed 66 ms and the picture then holds, so each screenshot is compared
 // pixel for pixel with its expected picture; on a difference it is kept for
 // a look.
@@ -25,6 +26,7 @@ TEST(GameScreenRender, TheHudOfEachSceneLooksAsExpected) {
         {"game_screen_halted.png", "halted"},
         {"game_screen_place.png", "place"},
         {"game_screen_letterbox.png", "letterbox"},
+        {"game_screen_fells.png", "fells"},
     };
     ScreenshotRun r("gamescreen");
     for (const Case& c : cases) {

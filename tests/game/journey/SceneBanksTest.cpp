@@ -86,12 +86,31 @@ protected:
         }
         return "";
     }
+
+    // What is wrong with a glow played once: each frame but the last draws
+    // something, and the last draws nothing, so that the glow goes out.
+    static std::string glowFault(int32_t slot, int32_t a) {
+        const std::string where = "slot " + std::to_string(slot) + " glow " + std::to_string(a);
+        ASprite* s = cGame::spriteAt(slot);
+        if (s == nullptr) return where + ": no bank";
+        const int32_t n = s->getAFrames(a);
+        if (a < 0 || n < 2) return where + ": fewer than two frames";
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t f = s->getAnimFrame(a, k);
+            const bool draws = s->getFrameModuleCount(f) > 0;
+            if (draws == (k == n - 1)) return where + ": frame " + std::to_string(k) + (draws ? " draws" : " is empty");
+        }
+        return "";
+    }
 };
 
 TEST_F(SceneBanksTest, TravelViewLoadsInEachSceneryWithEveryAnimationItsRecordsAndPartyRulesAskFor) {
     // The slots scene 0's records name in each scenery: hills, ground,
-    // waymarker, sky bodies, then the walker, the companions and the cart.
-    const int32_t sceneSlots[3][7] = {{8, 111, 68, 73, 1, 3, 10}, {63, 112, 60, 59, 1, 3, 10}, {56, 21, 6, 74, 1, 3, 10}};
+    // waymarker, sky bodies, then the walker, the elder, the companions in
+    // their three looks and the cart.
+    const int32_t sceneSlots[3][10] = {{8, 111, 68, 73, 1, 2, 3, 4, 27, 10},
+                                       {63, 112, 60, 59, 1, 2, 3, 4, 27, 10},
+                                       {56, 21, 6, 74, 1, 2, 3, 4, 27, 10}};
     for (int32_t scenery = 0; scenery < 3; ++scenery) {
         SCOPED_TRACE("scenery " + std::to_string(scenery));
         setWord(GS::SCENERY, scenery);
@@ -113,8 +132,9 @@ TEST_F(SceneBanksTest, TravelViewLoadsInEachSceneryWithEveryAnimationItsRecordsA
         EXPECT_EQ(cObject::s_sceneTint, sceneSlots[scenery][1]);
 
         // The party's animations: every pace, in health and afflicted, by day,
-        // at night and at nightfall with the lantern's glow; the cart whole and
-        // damaged.
+        // at night and at nightfall with the lantern's glow, which goes out on
+        // its last frame (the overlay stays until a later day); the cart whole
+        // and damaged.
         for (cObject* e = cObject::firstInDisplayList(); e != nullptr; e = e->next) {
             if (e->kind != cObject::Kind::PARTY) continue;
             cObject::createPlayer(e);
@@ -133,11 +153,15 @@ TEST_F(SceneBanksTest, TravelViewLoadsInEachSceneryWithEveryAnimationItsRecordsA
                             cObject::updatePartyAnim(e);
                             faults.insert(animFault(e->spriteSlot, e->player->anim));
                             if (e->overlayPlayer->anim != -1)
-                                faults.insert(animFault(e->spriteSlot, e->overlayPlayer->anim));
+                                faults.insert(glowFault(e->spriteSlot, e->overlayPlayer->anim));
                         }
             setWord(GS::MEMBER_STATE + e->type - cObject::Type::WALKER, -1);
             setWord(GS::DAMAGED, 0);
         }
+        // The marker over an afflicted member, one for each of its states.
+        cGame::requestSprite(cObject::MARKER_SLOT, cGame::SPRITE_REQ_LOAD, 0, 1);
+        logOf([] { cGame::processSpriteRequests(); });
+        for (int32_t state : {0, 1}) faults.insert(animFault(cObject::MARKER_SLOT, state));
         faults.erase("");
         EXPECT_TRUE(faults.empty()) << [&] {
             std::string all;
@@ -150,12 +174,12 @@ TEST_F(SceneBanksTest, TravelViewLoadsInEachSceneryWithEveryAnimationItsRecordsA
 // The other scenes the demo journey enters: the camp by the tarn (17, the
 // lake road's start) and the journey's end (21). Each loads every bank its
 // records name, each record's animation draws something, and the party
-// stands there: the walker, three companions and the cart.
+// stands there: the walker, the elder, three companions and the cart.
 TEST_F(SceneBanksTest, TheCampAndTheEndSceneLoadWithEveryAnimationTheirRecordsName) {
     const struct {
         int32_t scene;
         std::set<int32_t> slots;
-    } scenes[] = {{17, {8, 31, 1, 3, 10}}, {21, {56, 21, 6, 1, 3, 10}}};
+    } scenes[] = {{17, {8, 31, 1, 2, 3, 4, 27, 10}}, {21, {56, 21, 6, 1, 2, 3, 4, 27, 10}}};
     for (const auto& c : scenes) {
         SCOPED_TRACE("scene " + std::to_string(c.scene));
         bool loaded = false;
@@ -175,7 +199,7 @@ TEST_F(SceneBanksTest, TheCampAndTheEndSceneLoadWithEveryAnimationTheirRecordsNa
             faults.insert(animFault(e->spriteSlot, e->anim));
         }
         EXPECT_EQ(slots, c.slots);
-        EXPECT_EQ(party, (std::set<int32_t>{13, 15, 16, 17, cObject::Type::WAGON}));
+        EXPECT_EQ(party, (std::set<int32_t>{13, 14, 15, 16, 17, cObject::Type::WAGON}));
         faults.erase("");
         EXPECT_TRUE(faults.empty()) << *faults.begin();
     }
