@@ -9,8 +9,8 @@
 //
 // Counters: pause_ms and plain_ms per collection, x_plain = plain_ms /
 // pause_ms, the collector's speed as a share of the plain one's (goal for
-// the live heaps: at least 0.5, with pauses under 2 ms; for the garbage: a
-// pause under 2 ms).
+// the live heaps: at least 0.67, at most 1.5 times the plain time; for the
+// garbage: a pause under 2 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -161,7 +161,7 @@ void BM_FullCollection(benchmark::State& state) {
     state.counters["pause_ms"] = pauseMs / n;
     state.counters["plain_ms"] = plainMs / n;
     state.counters["x_plain"] = plainMs / pauseMs;
-    state.SetLabel("goal 0.5");
+    state.SetLabel("goal 0.67");
 }
 BENCHMARK(BM_FullCollection)
     ->ArgName("fill")
@@ -218,6 +218,7 @@ void BM_CollectGarbage(benchmark::State& state) {
     state.counters["pause_ms"] = pauseMs / n;
     state.counters["plain_ms"] = plainMs / n;
     state.counters["x_plain"] = plainMs / pauseMs;
+    state.SetLabel("max pause_ms 2");
 }
 BENCHMARK(BM_CollectGarbage)->UseManualTime()->Unit(benchmark::kMillisecond);
 

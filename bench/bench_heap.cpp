@@ -6,13 +6,19 @@
 // is taken by long-lived blocks of the same sizes, every fourth of them freed
 // again, so that the free blocks lie scattered through the filled part.
 //
+// A second pattern frees in random order: live blocks from 1k to 64k on an
+// empty heap are allocated, freed in a shuffled order, allocated again and
+// freed in another shuffled order.
+//
 // Counters: heap_ns and malloc_ns per request (one allocation and one free),
 // x_malloc = malloc_ns / heap_ns, the heap's rate as a share of malloc/free's
-// (goal: at least 0.3 at every fill).
+// (goal: at least 0.3 in every row).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "runtime/MemoryManager.h"
@@ -110,11 +116,76 @@ void BM_SmallObjects(benchmark::State& state) {
     for (void* p : systemFill) std::free(p);
 }
 
+// Allocates sizes.size() blocks, frees them in the first order, allocates
+// again and frees in the second order; answers the duration.
+template <class Alloc, class Release>
+double runShuffled(const std::vector<int32_t>& sizes, const std::vector<uint32_t> (&orders)[2],
+                   std::vector<void*>& blocks, Alloc alloc, Release release) {
+    const size_t n = sizes.size();
+    auto start = std::chrono::steady_clock::now();
+    for (const std::vector<uint32_t>& order : orders) {
+        for (size_t i = 0; i < n; ++i) blocks[i] = alloc(sizes[i]);
+        benchmark::DoNotOptimize(blocks.data());
+        for (uint32_t i : order) release(blocks[i]);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_SmallObjectsRandomFrees(benchmark::State& state) {
+    const size_t live = size_t(state.range(0));
+    MemoryManager heap(kArena, state.range(1) != 0);
+    auto heapAlloc = [&](int32_t size) {
+        void* p = heap.Malloc(size);
+        benchmark::DoNotOptimize(p);
+        return p;
+    };
+    auto heapRelease = [&](void* p) { heap.Free(p); };
+    auto systemAlloc = [](int32_t size) {
+        void* p = std::malloc(size_t(size));
+        benchmark::DoNotOptimize(p);
+        return p;
+    };
+    auto systemRelease = [](void* p) { std::free(p); };
+
+    const std::vector<int32_t> sizes = requestSizes(live, 4242);
+    std::vector<uint32_t> orders[2];
+    std::mt19937 rng(7);
+    for (std::vector<uint32_t>& order : orders) {
+        order.resize(live);
+        for (size_t i = 0; i < live; ++i) order[i] = uint32_t(i);
+        std::shuffle(order.begin(), order.end(), rng);
+    }
+    std::vector<void*> blocks(live);
+
+    double heapSeconds = 0, systemSeconds = 0;
+    for (auto _ : state) {
+        double h = runShuffled(sizes, orders, blocks, heapAlloc, heapRelease);
+        systemSeconds += runShuffled(sizes, orders, blocks, systemAlloc, systemRelease);
+        heapSeconds += h;
+        state.SetIterationTime(h);
+    }
+    if (heap.heapUsed() != 0) state.SkipWithError("the pattern left blocks behind");
+
+    const double requests = double(state.iterations()) * double(2 * live);
+    state.SetItemsProcessed(int64_t(requests));
+    state.counters["heap_ns"] = heapSeconds * 1e9 / requests;
+    state.counters["malloc_ns"] = systemSeconds * 1e9 / requests;
+    state.counters["x_malloc"] = systemSeconds / heapSeconds;
+    state.SetLabel("goal 0.3");
+}
+
 }  // namespace
 
 // Arguments: heap fill in percent, relocatable heap.
 BENCHMARK(BM_SmallObjects)
     ->ArgNames({"fill", "relocatable"})
     ->ArgsProduct({{0, 25, 50, 75, 90}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Arguments: live blocks, relocatable heap.
+BENCHMARK(BM_SmallObjectsRandomFrees)
+    ->ArgNames({"live", "relocatable"})
+    ->ArgsProduct({{1 << 10, 4 << 10, 16 << 10, 64 << 10}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

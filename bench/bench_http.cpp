@@ -1,37 +1,113 @@
-// HTTP GETs of a 256 KiB body, one after the other, against the loopback
-// server: through the WinInet layer (the calls the HTTP client makes for one
-// GET), through the HTTP client itself (request, response and the body copied
-// out), and through curl's command-line tool fetching the same URL in one
-// process, the reference. Items are requests.
+// HTTP GETs of a 256 KiB body, one after the other, against a loopback
+// server in this process: through the WinInet layer (the calls the HTTP
+// client makes for one GET), through the HTTP client itself (request,
+// response and the body copied out), and through curl's command-line tool
+// fetching the same URL in one process, the reference. The server's
+// response is made once, so the ratio measures the clients. Items are
+// requests.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/net/HttpClient.h"
-#include "tests/support/LoopbackServer.h"
 #include "wince/wince_net.h"
+
+extern char** environ;
 
 namespace {
 
 constexpr int kBody = 256 << 10;
 constexpr const char* kVersusCurl = "vs BM_CurlCommandLine/262144/real_time goal 1";
 
-LoopbackServer& server() {
-    static LoopbackServer s;
+std::string bodyPath(int64_t bytes) { return "/bytes/" + std::to_string(bytes); }
+
+// Answers every GET of /bytes/<kBody> with the same response (HTTP/1.0, the
+// body after a Content-Length header) and closes the connection; anything
+// else gets a 404. One connection at a time, on its own thread.
+class BodyServer {
+public:
+    BodyServer() {
+        std::string body(size_t(kBody), '\0');
+        for (size_t i = 0; i < body.size(); ++i) body[i] = char(i % 251);
+        m_response = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                     std::to_string(kBody) + "\r\n\r\n" + body;
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(m_listener, 16) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~BodyServer() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_listener >= 0) ::close(m_listener);
+    }
+    BodyServer(const BodyServer&) = delete;
+    BodyServer& operator=(const BodyServer&) = delete;
+
+    bool ok() const { return m_port > 0; }
+    int port() const { return m_port; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+private:
+    void serve() {
+        const std::string wanted = "GET " + bodyPath(kBody) + " ";
+        const std::string missing = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+        while (!m_stop) {
+            pollfd p{m_listener, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            std::string request;
+            char buffer[2048];
+            ssize_t n;
+            while (request.find("\r\n\r\n") == std::string::npos && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                request.append(buffer, size_t(n));
+            const std::string& answer = request.compare(0, wanted.size(), wanted) == 0 ? m_response : missing;
+            for (size_t sent = 0; sent < answer.size();) {
+                n = ::send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += size_t(n);
+            }
+            ::close(fd);
+        }
+    }
+
+    std::string m_response;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+BodyServer& server() {
+    static BodyServer s;
     return s;
 }
 
 std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-std::string bodyPath(int64_t bytes) { return "/bytes/" + std::to_string(bytes); }
 
 void BM_WinInetGet(benchmark::State& state) {
     if (!server().ok()) {
-        state.SkipWithError("no loopback server (python3)");
+        state.SkipWithError("no loopback server");
         return;
     }
     HINTERNET internet = InternetOpenW(u"CeHttp", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
@@ -73,7 +149,7 @@ BENCHMARK(BM_WinInetGet)->Arg(kBody)->Unit(benchmark::kMicrosecond)->UseRealTime
 
 void BM_HttpClientGet(benchmark::State& state) {
     if (!server().ok()) {
-        state.SkipWithError("no loopback server (python3)");
+        state.SkipWithError("no loopback server");
         return;
     }
     WinInetHttpClient client;
@@ -99,7 +175,7 @@ BENCHMARK(BM_HttpClientGet)->Arg(kBody)->Unit(benchmark::kMicrosecond)->UseRealT
 // /dev/null.
 void BM_CurlCommandLine(benchmark::State& state) {
     if (!server().ok()) {
-        state.SkipWithError("no loopback server (python3)");
+        state.SkipWithError("no loopback server");
         return;
     }
     constexpr int kCount = 100;

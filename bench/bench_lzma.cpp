@@ -1,10 +1,12 @@
 // LZMA decoding of packed entries: the engine's decoder (lzmaDecompress, the
 // whole path a packed pack entry takes) against liblzma's decoder on the
-// same entries in the same run. Throughput is output bytes per second.
+// same entries in the same run. Throughput is output bytes per second (goal:
+// the engine's at least 0.8 of liblzma's).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/GameEngine.h"
@@ -88,13 +90,15 @@ RuntimeCore* runtime() {
     return app;
 }
 
-void label(benchmark::State& state, int which, size_t bytes) {
-    state.SetLabel(which == 0 ? "text 4 MiB" : "binary 2 MiB");
+void label(benchmark::State& state, int which, size_t bytes, bool engine) {
+    std::string text = which == 0 ? "text 4 MiB" : "binary 2 MiB";
+    if (engine) text += which == 0 ? " vs BM_Lzma_Liblzma/0 goal 0.8" : " vs BM_Lzma_Liblzma/1 goal 0.8";
+    state.SetLabel(text);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
 void BM_Lzma_Engine(benchmark::State& state) {
-    runtime();
+    runtime();  // the runtime the engine allocates from
     const int which = int(state.range(0));
     const Bytes& packed = inputs().packed(which);
     ByteArray* data = newByteArray(int32_t(packed.size()));
@@ -110,7 +114,7 @@ void BM_Lzma_Engine(benchmark::State& state) {
         benchmark::DoNotOptimize(cGameEngine::s_lzmaOut->data());
         cGameEngine::s_lzmaOut = nullptr;
     }
-    label(state, which, inputs().size(which));
+    label(state, which, inputs().size(which), true);
 }
 
 void BM_Lzma_Liblzma(benchmark::State& state) {
@@ -124,7 +128,7 @@ void BM_Lzma_Liblzma(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out.data());
     }
-    label(state, which, inputs().size(which));
+    label(state, which, inputs().size(which), false);
 }
 
 BENCHMARK(BM_Lzma_Engine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

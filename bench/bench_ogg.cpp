@@ -1,5 +1,6 @@
 // Decoding a minute of stereo Ogg Vorbis (44100 Hz): Tremor, as the Ogg
-// player uses it, against libvorbisfile in the same run. libvorbisfile lives
+// player uses it, against libvorbisfile in the same run (goal: Tremor's
+// rate at least 0.7 of libvorbisfile's). libvorbisfile lives
 // in a shared object loaded with dlopen (RTLD_LOCAL | RTLD_DEEPBIND), so its
 // ov_* and vorbis_* names never meet Tremor's; it also encodes the input.
 #include <benchmark/benchmark.h>
@@ -72,9 +73,13 @@ size_t decodeTremor(const std::vector<uint8_t>& ogg) {
     return total;
 }
 
+// Bytes are PCM bytes decoded; times_realtime is how many minutes of sound
+// one second of decoding gives (not a ratio to a reference).
 void report(benchmark::State& state, size_t bytes) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
     state.counters["pcm_MB"] = double(bytes) / 1e6;
-    state.counters["x_realtime"] = benchmark::Counter(60.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["times_realtime"] =
+        benchmark::Counter(60.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_DecodeMinute_Tremor(benchmark::State& state) {
@@ -86,6 +91,7 @@ void BM_DecodeMinute_Tremor(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) benchmark::DoNotOptimize(bytes = decodeTremor(s.minute));
     report(state, bytes);
+    state.SetLabel("vs BM_DecodeMinute_Vorbisfile goal 0.7");
 }
 
 void BM_DecodeMinute_Vorbisfile(benchmark::State& state) {

@@ -1,8 +1,9 @@
 // One frame of the present path beside a memcpy of the frame: the GDI back
-// end's present (the blit onto the window, which hands the screen over) and
-// the view composed from it (turned and widened to 32 bits, as the window
-// and the screenshots show it). Windowed: the same shown in the SDL window,
-// when a display exists.
+// end's flip (the hand-over the program makes of a frame drawn whole: the
+// buffer drawn into goes to the window in place, and the other becomes the
+// one drawn into) and the view composed from it (turned and widened to 32
+// bits, as the window and the screenshots show it). Windowed: the same shown
+// in the SDL window, when a display exists.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -21,7 +22,7 @@ void paint(uint16_t* pixels) {
     for (int i = 0; i < kWidth * kHeight; ++i) pixels[i] = uint16_t(i * 2654435761u >> 16);
 }
 
-// Present and compose: the hand-over, the turn and the widening.
+// Flip and compose: the hand-over, the turn and the widening.
 void BM_Present(benchmark::State& state) {
     std::filesystem::path root;
     HWND window = openBenchWindow(true, kWidth, kHeight, root);
@@ -31,18 +32,18 @@ void BM_Present(benchmark::State& state) {
         state.SkipWithError("cannot open the display");
         return;
     }
-    auto* pixels = static_cast<uint16_t*>(display.getPixels());
-    paint(pixels);
+    paint(static_cast<uint16_t*>(display.getPixels()));
+    paint(static_cast<uint16_t*>(display.getFrontPixels()));
     std::vector<uint32_t> view;
     int width = 0, height = 0;
     for (auto _ : state) {
-        display.present();
+        display.flip();
         WinceHostViewPixels(view, width, height);
         benchmark::DoNotOptimize(view.data());
-        pixels[0]++;
+        static_cast<uint16_t*>(display.getPixels())[0]++;
     }
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 2);
-    state.SetLabel("vs BM_MemcpyFrame goal 0.25");  // at most four times the memcpy
+    state.SetLabel("vs BM_MemcpyFrame goal 0.33");  // at most three times the memcpy
     display.close();
     closeBenchWindow(root);
 }

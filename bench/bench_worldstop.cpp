@@ -201,7 +201,7 @@ void BM_StopTheWorldLatency(benchmark::State& state) {
     state.counters["max_us"] = samples.empty() ? 0 : samples.back();
     state.counters["plain_p99_us"] = plainP99;
     if (p99 > 0) state.counters["x_plain"] = plainP99 / p99;
-    if (state.range(0) != 0) state.SetLabel("goal 1");
+    if (state.range(0) != 0) state.SetLabel("goal 1 max p99_us 1000");
 }
 // 0: six sleeping threads; else six busy threads with that many iterations
 // (about a nanosecond each) between allocations.

@@ -22,6 +22,16 @@ Clip intersect(const Clip& c, int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 int32_t channel(int32_t c, int32_t shift) { return (c >> shift) & 0xFF; }
+
+// Whether the overlay tile is whole and of one colour.
+bool overlayTileIsOneColour() {
+    IntArray* tile = E::s_overlayTile;
+    constexpr int32_t n = E::kOverlayTileSize * E::kOverlayTileSize;
+    if (!isLive(tile) || tile->m_classId != ClassId::IntArray || tile->m_data == nullptr || tile->m_length < n)
+        return false;
+    const int32_t* p = tile->data();
+    return std::all_of(p, p + n, [first = p[0]](int32_t v) { return v == first; });
+}
 }  // namespace
 
 int32_t cGameEngine::lerpColor(int32_t c0, int32_t c1, int32_t t, int32_t tMax, bool withAlpha) {
@@ -55,9 +65,15 @@ void cGameEngine::drawOverlay(int32_t x, int32_t y, int32_t w, int32_t h) {
     const Clip c = intersect(old, x, y, w, h);
     g->setClip(c.x, c.y, std::max(c.w, 0), std::max(c.h, 0));
     if (c.w > 0 && c.h > 0) {
-        for (int32_t tx = x; tx < x + w; tx += kOverlayTileSize)
-            for (int32_t ty = y; ty < y + h; ty += kOverlayTileSize)
-                g->drawRGB(s_overlayTile, 0, kOverlayTileSize, tx, ty, kOverlayTileSize, kOverlayTileSize, true);
+        if (overlayTileIsOneColour()) {
+            // The tiles laid from (x, y) cover the rectangle, and the clip
+            // lies inside it: one fill of the clip draws the same pixels.
+            g->fillLikeRGB(c.x, c.y, c.w, c.h, uint32_t(s_overlayTile->data()[0]));
+        } else {
+            for (int32_t tx = x; tx < x + w; tx += kOverlayTileSize)
+                for (int32_t ty = y; ty < y + h; ty += kOverlayTileSize)
+                    g->drawRGB(s_overlayTile, 0, kOverlayTileSize, tx, ty, kOverlayTileSize, kOverlayTileSize, true);
+        }
     }
     g->setClip(old.x, old.y, old.w, old.h);
 }

@@ -1,6 +1,7 @@
 #include "runtime/ObjectManager.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstddef>
@@ -98,6 +99,17 @@ struct ObjectManager::State {
     // Objects outside the object heap reached by marking (their header
     // mark is not theirs to keep, so they are remembered here instead).
     std::vector<Object*> untracked;
+    // How marking follows each class's objects, taken from the class
+    // records when a collection starts: the reference fields' offsets and
+    // count, kElements for the object array, 0 when there is nothing to follow.
+    struct ClassTrace {
+        const int32_t* offsets;
+        int32_t count;
+    };
+    static constexpr int32_t kElements = -1;
+    std::array<ClassTrace, ClassId::kCount> trace{};
+    // Whether the class's objects have anything to follow, by class id.
+    std::array<bool, ClassId::kCount> follows{};
 
     // System-allocated data of arrays and strings, by start address.
     std::map<uintptr_t, ExternalData> external;
@@ -291,7 +303,8 @@ void ObjectManager::reserveWorkingStorage() {
     st.objects.reserve(objects);
     st.added.reserve(added);
     // Each marked object is pushed once: the tracked ones and the threads'.
-    m_markStack.reserve(objects + RuntimeProcess::kMaxThreads);
+    if (m_markStack.size() < objects + RuntimeProcess::kMaxThreads)
+        m_markStack.resize(objects + RuntimeProcess::kMaxThreads);
     st.blocks.reserve(withSlack(usedArrayBlocks()));
     st.untracked.reserve(RuntimeProcess::kMaxThreads);
     if (MemoryManager* objectHeap = m_runtime->m_objectHeap)
@@ -303,7 +316,7 @@ bool ObjectManager::workingStorageFits() {
     RuntimeLockGuard table(m_tableLock);
     const size_t objects = size_t(m_count);
     return objects <= st.objects.capacity() && unspannedEntries() <= st.added.capacity() &&
-           objects + RuntimeProcess::kMaxThreads <= m_markStack.capacity() &&
+           objects + RuntimeProcess::kMaxThreads <= m_markStack.size() &&
            usedArrayBlocks() <= st.blocks.capacity();
 }
 
@@ -365,6 +378,21 @@ void ObjectManager::updateSnapshots() {
         st.blocksOf = nullptr;
     }
     st.untracked.clear();
+
+    // How this collection follows each class: from the records as they are now.
+    const StaticClass* statics = m_runtime->m_staticClass;
+    for (int32_t id = 0; id < ClassId::kCount; ++id) {
+        State::ClassTrace t{nullptr, 0};
+        if (id == ClassId::ObjectArray) {
+            t.count = State::kElements;
+        } else if (statics != nullptr) {
+            const Class& record = statics->m_classRecords[id];
+            if (record.m_refFieldOffsets != nullptr && record.m_refFieldCount > 0)
+                t = State::ClassTrace{record.m_refFieldOffsets, record.m_refFieldCount};
+        }
+        st.trace[size_t(id)] = t;
+        st.follows[size_t(id)] = t.count != 0;
+    }
 }
 
 void ObjectManager::markRoots(int flags) {
@@ -436,18 +464,21 @@ void ObjectManager::sweep() {
     const uintptr_t lo = st.objectLo, hi = st.objectHi;
     uint64_t* bits = st.freedBits.data();
     bool freedInHeap = false, freedElsewhere = false;
+    // The table and its sizes stay where they are during the sweep.
+    Object** const table = m_objects;
+    int32_t* const sizes = st.sizes;
     for (int32_t i = m_count - 1; i >= 0; --i) {
-        Object* o = m_objects[i];
+        Object* o = table[i];
         const uint8_t mark = o->m_gcMark;
         if ((mark & kMarked) != 0) {
             o->m_gcMark = uint8_t(mark & ~kMarkBits);
             continue;
         }
         if (o->m_collectable == 0) continue;
-        int32_t last = m_count - 1;
-        m_objects[i] = m_objects[last];
-        st.sizes[i] = st.sizes[last];
-        m_objects[last] = nullptr;
+        const int32_t last = m_count - 1;
+        table[i] = table[last];
+        sizes[i] = sizes[last];
+        table[last] = nullptr;
         m_count = last;
 
         o->~Object();
@@ -529,61 +560,75 @@ void ObjectManager::mark(Object* object) {
     else markFrom<false>(object);
 }
 
-// Marks the object and everything reachable from it, from a work stack.
-// Every object on the stack is marked and has references to follow.
+// Marks the object and everything reachable from it, from a work stack (a
+// plain array). Every object on the stack is marked and has references to
+// follow: whether a newly marked object has any is one byte of the follows
+// table by its class id; its class's fields are looked up once, when it is
+// popped.
 template <bool kTracing>
 void ObjectManager::markFrom(Object* object) {
     State& st = *m_state;
     const uintptr_t lo = st.objectLo;
-    const uintptr_t hi = st.objectHi;
-    StaticClass* statics = m_runtime->m_staticClass;
-    const Class* records = statics != nullptr ? statics->m_classRecords : nullptr;
-    auto& stack = m_markStack;
+    const uintptr_t extent = st.objectHi - lo;
+    const State::ClassTrace* const trace = st.trace.data();
+    const bool* const follows = st.follows.data();
+    // Each object is pushed once, when it is marked: the stack has room for
+    // every tracked object and the threads' (made before the stop).
+    Object** const bottom = m_markStack.data();
+    Object** top = bottom;
 
-    // Marks o if it is unmarked: answers kNew for an object newly marked,
-    // kFollow for one that also has references to follow, else kSeen.
-    enum Visit { kSeen, kNew, kFollow };
-    auto visit = [&](Object* o) -> Visit {
-        if (uintptr_t(o) - lo < hi - lo) {
-            if (o->m_classId >= ClassId::kCount) return kSeen;  // a freed object
+    // Marks o unless it is null, marked already or freed; a newly marked
+    // object with references to follow goes on the stack. (Null lies below
+    // the heap: the range test sends it the slow way.)
+    auto visit = [&](Object* o, Object* from, int32_t position) {
+        uint16_t id;
+        if (uintptr_t(o) - lo < extent) [[likely]] {
+            id = o->m_classId;
             const uint8_t mark = o->m_gcMark;
-            if ((mark & kMarked) != 0) return kSeen;
+            if (id >= ClassId::kCount || (mark & kMarked) != 0) return;  // freed, or seen
             o->m_gcMark = uint8_t(mark | kMarked);
-        } else if (!tryMarkUntracked(o)) {
-            return kSeen;
+        } else {
+            if (o == nullptr || !tryMarkUntracked(o)) return;
+            id = o->m_classId;
         }
-        const uint16_t id = o->m_classId;
-        if (id == ClassId::ObjectArray) return kFollow;
-        if (records == nullptr) return kNew;
-        const Class& record = records[id];
-        return record.m_refFieldOffsets != nullptr && record.m_refFieldCount > 0 ? kFollow : kNew;
-    };
-    auto child = [&](Object* o, Object* from, int32_t position) {
-        if (o == nullptr) return;
-        const Visit v = visit(o);
-        if (v == kSeen) return;
         if constexpr (kTracing) st.reachedFrom.emplace(o, State::Edge{from, position, st.origin});
-        if (v == kFollow) stack.push_back(o);
+        if (follows[id]) *top++ = o;
+    };
+    auto field = [](const Object* o, int32_t offset) {
+        return *reinterpret_cast<Object* const*>(reinterpret_cast<const char*>(o) + offset);
     };
 
-    child(object, nullptr, 0);
-    while (!stack.empty()) {
-        Object* current = stack.back();
-        stack.pop_back();
-        if (current->m_classId == ClassId::ObjectArray) {
-            // Through the Array base: an array whose constructor is still
-            // taking its element data (and collecting for it) is not yet an
-            // ObjectArray, and has no elements.
-            auto* array = static_cast<Array*>(current);
-            Object* const* elements = static_cast<Object* const*>(array->m_data);
-            const int32_t length = elements != nullptr ? array->m_length : 0;
-            for (int32_t i = 0; i < length; ++i) child(elements[i], current, i);
-        } else {
-            const Class& record = records[current->m_classId];
-            const int32_t* offsets = record.m_refFieldOffsets;
-            const char* base = reinterpret_cast<const char*>(current);
-            for (int32_t i = 0, n = record.m_refFieldCount; i < n; ++i)
-                child(*reinterpret_cast<Object* const*>(base + offsets[i]), current, offsets[i]);
+    visit(object, nullptr, 0);
+    while (top != bottom) {
+        Object* current = *--top;
+        const State::ClassTrace t = trace[current->m_classId];
+        const int32_t* offsets = t.offsets;
+        // Up to three fields without a loop; every pushed object has one.
+        switch (t.count) {
+            case 1:
+                visit(field(current, offsets[0]), current, offsets[0]);
+                break;
+            case 2:
+                visit(field(current, offsets[0]), current, offsets[0]);
+                visit(field(current, offsets[1]), current, offsets[1]);
+                break;
+            case 3:
+                visit(field(current, offsets[0]), current, offsets[0]);
+                visit(field(current, offsets[1]), current, offsets[1]);
+                visit(field(current, offsets[2]), current, offsets[2]);
+                break;
+            case State::kElements: {
+                // Through the Array base: an array whose constructor is still
+                // taking its element data (and collecting for it) has none yet.
+                auto* array = static_cast<Array*>(current);
+                Object* const* elements = static_cast<Object* const*>(array->m_data);
+                const int32_t length = elements != nullptr ? array->m_length : 0;
+                for (int32_t i = 0; i < length; ++i) visit(elements[i], current, i);
+                break;
+            }
+            default:
+                for (int32_t i = 0; i < t.count; ++i) visit(field(current, offsets[i]), current, offsets[i]);
+                break;
         }
     }
 }

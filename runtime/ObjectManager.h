@@ -121,7 +121,7 @@ private:
     int32_t m_capacity = 0;
     int32_t m_count = 0;
     RuntimeCore* m_runtime;
-    std::vector<Object*> m_markStack;
+    std::vector<Object*> m_markStack;  // the marking work stack: room for every object
     RuntimeLock m_tableLock;
     RuntimeLock m_gcLock;
     uint64_t m_collections = 0;

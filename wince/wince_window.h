@@ -6,7 +6,8 @@
 // does not change with the emulated orientation. Its window DC (GetDC of the
 // main window) draws into that screen; StretchBlt onto it, a blit onto the
 // DirectDraw primary surface, a window DC's ReleaseDC and WincePresentFrame
-// hand the screen to the host view, which the start-up thread shows in
+// hand the screen to the host view (WinceFlipFrame hands over a frame in
+// place, without the screen), which the start-up thread shows in
 // WinceHostPump. The view shows the device turned back by 90 degrees (a
 // 640 x 480 picture: device pixel (479 - y, x) is view pixel (x, y)), or as it
 // is when configured portrait. Pen positions go the other way.
@@ -369,6 +370,14 @@ void WinceHostSetDdrawAvailable(bool available);
 // Hands a frame of the device screen (RGB565, pitch in bytes) to the view:
 // copied under a lock, any thread. w and h must be 480 and 640.
 BOOL WincePresentFrame(const uint16_t* rgb565, int w, int h, int pitch);
+// Hands a whole 480 x 640 RGB565 frame (rows 960 bytes apart) to the view in
+// place, as a flip: nothing is copied, and the view reads those pixels until
+// another frame is handed over. The caller changes them no more until then,
+// or until WinceReleaseFrame has been called for them. Any thread.
+BOOL WinceFlipFrame(const uint16_t* rgb565);
+// Before pixels handed over in place change or go away: the view keeps its
+// own copy of the frame if it is still the one handed over.
+void WinceReleaseFrame(const uint16_t* rgb565);
 // How many frames have been handed over since start.
 uint64_t WinceHostPresentCount();
 

@@ -58,17 +58,30 @@ __attribute__((target("avx2"), always_inline)) inline __m256i twoRows(const uint
 // With AVX2 the frame is turned in bands of 16 device rows, which lie one
 // after the other in memory (the next band is fetched while one is turned):
 // each step turns 16 rows x 8 columns in the two halves of the registers and
-// writes 16 widened pixels, one cache line, into each of 8 view rows, whose
-// lines for the next step are fetched for writing (a no-op on processors
-// without that prefetch).
+// writes 16 widened pixels into each of 8 view rows, whose lines for the
+// next step are fetched for writing (a no-op on processors without that
+// prefetch). The bands are placed so that those 16 pixels are one whole
+// cache line of the view wherever it starts (when its rows are whole lines
+// apart); a band that does not fit that grid at either end overlaps its
+// neighbour and writes the same pixels again.
 __attribute__((target("avx2,prfchw"))) void turnBackAvx2(const uint16_t* frame, uint32_t* out, ptrdiff_t outPitch) {
     constexpr int kBand = 16, kBandLines = kBand * kScreenWidth * 2 / 64, kSteps = kScreenWidth / 8;
     constexpr int kFetchesPerStep = (kBandLines + kSteps - 1) / kSteps;
     const __m256i k5 = _mm256_set1_epi16(1053), k6 = _mm256_set1_epi16(4145);
     const __m256i m5 = _mm256_set1_epi16(0x3E00), m6 = _mm256_set1_epi16(0x0FC0);
-    for (int x = 0; x < kScreenHeight; x += kBand) {
-        const char* next = reinterpret_cast<const char*>(frame + size_t(x + kBand) * kScreenWidth);
-        int fetched = x + kBand < kScreenHeight ? 0 : kBandLines;
+    int bands[kScreenHeight / kBand + 2];
+    int count = 0;
+    const bool lined = (uintptr_t(out) & 3) == 0 && outPitch % kBand == 0;
+    const int first = lined ? int(kBand - (uintptr_t(out) / 4) % kBand) % kBand : 0;
+    if (first != 0) bands[count++] = 0;
+    int start = first;
+    for (; start + kBand <= kScreenHeight; start += kBand) bands[count++] = start;
+    if (start < kScreenHeight) bands[count++] = kScreenHeight - kBand;
+    for (int b = 0; b < count; ++b) {
+        const int x = bands[b];
+        const char* next = b + 1 < count ? reinterpret_cast<const char*>(frame + size_t(bands[b + 1]) * kScreenWidth)
+                                         : nullptr;
+        int fetched = next != nullptr ? 0 : kBandLines;
         for (int y = 0; y < kScreenWidth; y += 8) {
             for (int i = 0; i < kFetchesPerStep && fetched < kBandLines; ++i, ++fetched)
                 _mm_prefetch(next + size_t(fetched) * 64, _MM_HINT_T0);

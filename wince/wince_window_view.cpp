@@ -66,16 +66,22 @@ Screen& screen() {
 // ---- the handed-over frame and the overlays -------------------------------------------------
 //
 // The view shows the frame last handed over. A hand-over leaves that frame
-// where it is, in the device screen; only when the screen is about to be
-// drawn on outside a hand-over is the frame copied aside first, so a present
-// copies nothing beyond its own blit onto the screen.
+// where it is: in the device screen, or with a flip in its owner's pixels;
+// only when those are about to change outside a hand-over is the frame
+// copied aside first, so a present copies nothing beyond its own blit onto
+// the screen, and a flip nothing at all.
 
 std::vector<uint16_t> g_frame(size_t(kScreenWidth) * kScreenHeight, 0);  // under g_screenLock
 bool g_frameInScreen = false;  // under g_screenLock: the handed-over frame is the screen itself
+const uint16_t* g_flipped = nullptr;  // under g_screenLock: the frame handed over in place, if any
+bool g_screenHoldsFlipped = false;    // under g_screenLock: the screen was given the flipped frame
 std::atomic<uint64_t> g_presents{0};
 
 // The handed-over frame; the caller holds g_screenLock.
-const uint16_t* handedOverLocked() { return g_frameInScreen ? screen().bits : g_frame.data(); }
+const uint16_t* handedOverLocked() {
+    if (g_flipped != nullptr) return g_flipped;
+    return g_frameInScreen ? screen().bits : g_frame.data();
+}
 
 struct Overlay {
     std::u16string text;
@@ -524,9 +530,18 @@ std::mutex& screenLock() { return g_screenLock; }
 void publishScreenLocked() {
     if (screen().bits == nullptr) return;
     g_frameInScreen = true;
+    g_flipped = nullptr;
     g_presents++;
 }
 void keepHandedOverFrameLocked() {
+    if (g_flipped != nullptr) {
+        // What is drawn onto the screen goes over the frame shown; the
+        // view keeps the flipped frame until the screen is handed over.
+        if (!g_screenHoldsFlipped && screen().bits != nullptr)
+            std::memcpy(screen().bits, g_flipped, g_frame.size() * 2);
+        g_screenHoldsFlipped = true;
+        return;
+    }
     if (!g_frameInScreen) return;
     std::memcpy(g_frame.data(), screen().bits, g_frame.size() * 2);
     g_frameInScreen = false;
@@ -555,6 +570,7 @@ void viewShutdown() {
         std::lock_guard<std::mutex> lock(g_screenLock);
         std::fill(g_frame.begin(), g_frame.end(), 0);
         g_frameInScreen = false;
+        g_flipped = nullptr;
         g_presents = 0;
     }
     std::lock_guard<std::mutex> lock(g_overlayLock);
@@ -613,6 +629,7 @@ BOOL WincePresentFrame(const uint16_t* rgb565, int w, int h, int pitch) {
     if (bits == nullptr) {
         bits = g_frame.data();
         g_frameInScreen = false;
+        g_flipped = nullptr;
         g_presents++;
     }
     for (int y = 0; y < h; ++y)
@@ -620,6 +637,23 @@ BOOL WincePresentFrame(const uint16_t* rgb565, int w, int h, int pitch) {
                     reinterpret_cast<const uint8_t*>(rgb565) + size_t(y) * size_t(pitch), kScreenPitch);
     if (bits == screen().bits) publishScreenLocked();
     return TRUE;
+}
+
+BOOL WinceFlipFrame(const uint16_t* rgb565) {
+    if (rgb565 == nullptr) return FALSE;
+    std::lock_guard<std::mutex> lock(g_screenLock);
+    g_flipped = rgb565;
+    g_screenHoldsFlipped = false;
+    g_frameInScreen = false;
+    g_presents++;
+    return TRUE;
+}
+
+void WinceReleaseFrame(const uint16_t* rgb565) {
+    std::lock_guard<std::mutex> lock(g_screenLock);
+    if (rgb565 == nullptr || g_flipped != rgb565) return;
+    std::memcpy(g_frame.data(), g_flipped, g_frame.size() * 2);
+    g_flipped = nullptr;
 }
 
 uint64_t WinceHostPresentCount() { return g_presents.load(); }

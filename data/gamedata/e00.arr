@@ -24,8 +24,10 @@ list [
           2105 2106 2107 2108]
   # 9 the demo conversation's answers: wade, pay the ferryman, wait, the mill road
   shorts [5902 5903 5904 5905]
-  # 10 to 70: empty until their screens come
-  shorts []
+  # 10 foraging (script 74): gather by the road (first, what a bare action
+  # key takes), go hunting on the moor (the hunt)
+  shorts [6613 6614]
+  # 11 to 70: empty until their screens come
   shorts []
   shorts []
   shorts []
@@ -91,7 +93,7 @@ list [
   # 72 the mill race at Quillmoor: walk on (first, what a bare action key
   # takes), set the channel right (the pipe board), pan the stream (gold
   # panning)
-  shorts [6603 6604 6608]
+  shorts [6603 6604 6621]
   # 73 the figure choice's second list (never drawn): 8826 and 8827 hidden,
   # then the companions' looks
   shorts [8826 8827 8828 8829 8830]

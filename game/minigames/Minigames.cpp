@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/minigames/Hunt.h"
 #include "game/minigames/Minigame.h"
 #include "game/minigames/Panning.h"
 #include "game/minigames/PipeBoard.h"
@@ -54,6 +55,7 @@ const char* checkParams(int32_t n) {
 }
 
 const char* checkTables(int32_t screenType) {
+    if (screenType == Type::HUNTING) return checkParams(M::HUNTING_ID);
     if (screenType == Type::SEQUENCE) return checkParams(M::SEQUENCE_ID);
     if (screenType == Type::PANNING) {
         if (const char* problem = checkParams(M::PANNING_ID)) return problem;
@@ -71,6 +73,7 @@ const char* checkTables(int32_t screenType) {
 }  // namespace
 
 void registerMinigames() {
+    G::setScreenHandler(Type::HUNTING, &Hunt::handleHuntingScreen);
     G::setScreenHandler(Type::SEQUENCE, &SequenceGame::handleSequenceScreen);
     G::setScreenHandler(Type::PIPES, &PipeBoard::handlePipesScreen);
     G::setScreenHandler(Type::PANNING, &Panning::handlePanningScreen);

@@ -317,6 +317,7 @@ bool PomarqModule::handleAction(int32_t action) {
             browse(Pomarq::s_action);
             break;
         case State::OPENING_LINK:
+            if (s_settleHook != nullptr) s_settleHook();
             if (s_linkResult.load() == LinkResult::DECLINED) {
                 s_linkResult = LinkResult::NONE;
                 s_state = State::BROWSING;

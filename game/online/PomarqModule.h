@@ -225,6 +225,13 @@ public:
     static bool handleAction(int32_t action);
     static int32_t hitTest(int32_t x, int32_t y);
     static void openPendingLink();
+    // Whether the worker has done with the link handed over (or has stopped).
+    static bool linkSettled() { return s_linkResult.load() != LinkResult::NONE || !s_running.load(); }
+    // Called while a link is being opened; the program sets it with the
+    // counted clock (--frame-ms), so that the worker's answer comes within
+    // the frame that waits for it and scripted runs repeat exactly. Unset,
+    // nothing waits.
+    static inline void (*s_settleHook)() = nullptr;
     static void commandAction(javax_microedition_lcdui_Command* c, javax_microedition_lcdui_Displayable* d);
     static void selectPage();
     static void releasePages(bool all);

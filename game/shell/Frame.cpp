@@ -6,6 +6,7 @@
 #include "game/shell/cGame.h"
 #include "log/DebugPrintf.h"
 #include "platform/lcdui/Graphics.h"
+#include "platform/lcdui/ScreenImage.h"
 #include "runtime/ClassRegistry.h"
 #include "runtime/Exceptions.h"
 #include "runtime/String.h"
@@ -159,4 +160,13 @@ void cGame::blitBackBuffer() {
             g->drawRegion(backBuffer, w * i, h * j, w, h, kRotate90, h * (kBlitTiles - 1 - j), w * i, 0);
         }
     }
+    // The screen knows when the tiles covered all of it with opaque pixels:
+    // it then needs nothing of the frame before.
+    auto* screen = dynamic_cast<ScreenImage*>(g->m_target);
+    if (screen != nullptr && g->getTranslateX() == 0 && g->getTranslateY() == 0 && g->getClipX() == 0 &&
+        g->getClipY() == 0 && g->getClipWidth() == screen->m_width && g->getClipHeight() == screen->m_height &&
+        h * kBlitTiles == screen->m_width && w * kBlitTiles == screen->m_height &&
+        backBuffer->m_width >= w * kBlitTiles && backBuffer->m_height >= h * kBlitTiles &&
+        backBuffer->m_pixelType == ImagePixelType::RGB565)
+        screen->markDrawnWhole();
 }

@@ -166,6 +166,45 @@ WINCE_PIXEL_LOOP void FillRect16Alpha(void* first, int32_t width, int32_t height
     }
 }
 
+WINCE_PIXEL_LOOP void FillRect16Blend(void* first, int32_t width, int32_t height, int32_t pitch, uint32_t argb) {
+    // |s - d| is at most 63 and a at most 254: every product fits a signed
+    // 16-bit lane, and its shift rounds toward minus infinity as in the blitter.
+    const int16_t a = int16_t(argb >> 24);
+    const int16_t red = int16_t((argb >> 19) & 31), green = int16_t((argb >> 10) & 63), blue = int16_t((argb >> 3) & 31);
+    auto* base = static_cast<uint8_t*>(first);
+    for (int32_t y = 0; y < height; ++y) {
+        auto* p = reinterpret_cast<uint16_t*>(base + ptrdiff_t(y) * pitch);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint16_t d = p[x];
+            const int16_t dr = int16_t(d >> 11), dg = int16_t((d >> 5) & 63), db = int16_t(d & 31);
+            const int16_t r = int16_t(dr + (int16_t((red - dr) * a) >> 8));
+            const int16_t g = int16_t(dg + (int16_t((green - dg) * a) >> 8));
+            const int16_t b = int16_t(db + (int16_t((blue - db) * a) >> 8));
+            p[x] = uint16_t((r << 11) | (g << 5) | b);
+        }
+    }
+}
+
+void javax_microedition_lcdui_Graphics::fillLikeRGB(int32_t x, int32_t y, int32_t width, int32_t height,
+                                                    uint32_t argb) {
+    Pixels16 px;
+    if (!targetPixels(px)) return;
+    int64_t dx = int64_t(x) + m_originX, dy = int64_t(y) + m_originY, w = width, h = height;
+    if (!ClipRectangle(activeClip(px), dx, dy, w, h)) return;
+    uint16_t* first = px.data + dy * px.stride + dx;
+    const int32_t pitch = px.stride * 2;
+    const uint32_t alpha = argb >> 24;
+    if (m_target->m_pixelType == ImagePixelType::ARGB4444) {
+        const uint16_t c = uint16_t(((argb >> 16) & 0xF000u) | ((argb >> 12) & 0x0F00u) | ((argb >> 8) & 0x00F0u) |
+                                    ((argb >> 4) & 0x000Fu));
+        FillRect16(first, int32_t(w), int32_t(h), pitch, c);
+    } else if (alpha == 255) {
+        FillRect16(first, int32_t(w), int32_t(h), pitch, RGB888ToRGB565(argb));
+    } else if (alpha != 0) {
+        FillRect16Blend(first, int32_t(w), int32_t(h), pitch, argb);
+    }
+}
+
 void javax_microedition_lcdui_Graphics::fillTarget(int64_t x, int64_t y, int64_t width, int64_t height) {
     Pixels16 px;
     if (!targetPixels(px)) return;

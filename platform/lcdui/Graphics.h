@@ -88,6 +88,9 @@ public:
     // Fills a rectangle given in target pixels (already translated) with the
     // colour, clipped, opaque or blended by the colour's alpha.
     void fillTarget(int64_t x, int64_t y, int64_t width, int64_t height);
+    // Fills a rectangle (translated by the origin, clipped) with the pixels
+    // drawRGB with alpha processing draws for a block of one ARGB colour.
+    void fillLikeRGB(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t argb);
     // drawRGB without the report of an array range the block passes
     // (createRGBImage reports its own).
     void drawRGBBlock(IntArray* rgb, int32_t offset, int32_t scanLength, int32_t x, int32_t y,
@@ -125,6 +128,9 @@ void FillRect16(void* first, int32_t width, int32_t height, int32_t pitch, uint1
 // Blended fill: field = (field * (256 - a)) >> 8 + (component * a) >> 11
 // (red, blue) or >> 10 (green), a the colour's alpha.
 void FillRect16Alpha(void* first, int32_t width, int32_t height, int32_t pitch, uint32_t argb);
+// Blended fill as the ARGB blitter blends one colour: field = d + ((s - d) * a) >> 8,
+// s the colour's component cut to the field's width, a its alpha (1 to 254).
+void FillRect16Blend(void* first, int32_t width, int32_t height, int32_t pitch, uint32_t argb);
 // Bresenham from the first pixel over dx, dy; both ends drawn.
 void DrawLine16(void* first, int32_t dx, int32_t dy, int32_t pitch, uint16_t colour);
 // The same pixels, each field blended as d + ((s - d) * alpha) >> 8.

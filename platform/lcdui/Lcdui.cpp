@@ -2,6 +2,7 @@
 
 #include "platform/lcdui/Graphics.h"
 #include "platform/lcdui/Image.h"
+#include "platform/lcdui/ScreenImage.h"
 #include "runtime/RuntimeProcess.h"
 #include "runtime/Exceptions.h"
 
@@ -36,7 +37,12 @@ javax_microedition_lcdui_Display* javax_microedition_lcdui_Display::getDisplay(
 
 void javax_microedition_lcdui_Display::setCurrent(javax_microedition_lcdui_Display* display,
                                                   javax_microedition_lcdui_Displayable* displayable) {
-    if (RuntimeCore* app = currentRuntime()) app->m_displayable = displayable;
+    RuntimeCore* app = currentRuntime();
+    if (app == nullptr) return;
+    app->m_displayable = displayable;
+    // The new displayable has yet to show how it draws its frames.
+    if (auto* screen = dynamic_cast<ScreenImage*>(static_cast<Object*>(app->m_screenImage)))
+        screen->m_wholeFrames = false;
 }
 
 // ---- GameCanvas ----------------------------------------------------------------------------
@@ -63,6 +69,11 @@ void javax_microedition_lcdui_game_GameCanvas::flushGraphics(
     const int32_t clipY = g->getClipY();
     const int32_t clipWidth = g->getClipWidth();
     const int32_t clipHeight = g->getClipHeight();
+    // Drawn over the frame shown.
+    if (auto* screen = dynamic_cast<ScreenImage*>(static_cast<Object*>(app->m_screenImage))) {
+        screen->refresh();
+        screen->m_wholeFrames = false;
+    }
     g->setClip(x, y, width, height);
     g->drawImage(canvas->m_buffer, 0, 0, 0);
     g->setClip(clipX, clipY, clipWidth, clipHeight);

@@ -2,6 +2,7 @@
 // the display back end, the platform loop and the stop sequence, the volume
 // keys; and the Canvas natives that paint and present a frame.
 #include "platform/shell/Display.h"
+#include "platform/shell/FrameStats.h"
 #include "platform/shell/HostOptions.h"
 #include "platform/lcdui/Image.h"
 #include "platform/lcdui/Lcdui.h"
@@ -86,6 +87,11 @@ int ApplicationImpl::init() {
             javax_microedition_lcdui_Image::createImage(kLogicalWidth, kLogicalHeight)) {
         if (ShortArray* pixels = black->getShortPixels(); pixels != nullptr && pixels->data() != nullptr)
             std::memcpy(m_framebuffer, pixels->data(), size_t(black->m_width) * black->m_height * 2);
+    }
+    // A back end that flips: the other buffer starts black too, as shown.
+    if (void* front = m_display->getFrontPixels()) {
+        std::memcpy(front, m_framebuffer, size_t(screen->m_pitch) * size_t(screen->m_height));
+        screen->useBuffers(m_framebuffer, front, false);
     }
     app->setScreen(screen);
     app->startApp();
@@ -180,8 +186,30 @@ void javax_microedition_lcdui_Canvas::repaint(javax_microedition_lcdui_Canvas* c
     if (app == nullptr) return;
     // With --frame-ms, the host script's events reach the frames they name.
     hostFrameGate();
-    app->paint();
-    if (DisplayBase* display = impl->m_display) display->present();
+    const bool timed = frame_stats::enabled();
+    const double start = timed ? frame_stats::threadCpuMs() : 0;
+    DisplayBase* display = impl->m_display;
+    auto* screen = dynamic_cast<ScreenImage*>(static_cast<Object*>(app->m_screenImage));
+    if (display == nullptr || screen == nullptr || !screen->doubleBuffered()) {
+        app->paint();
+        if (display != nullptr) display->present();
+    } else {
+        // Flipping: a displayable that drew its last frame whole draws each
+        // frame whole (and says so) or draws nothing; for any other the
+        // buffer drawn into gets the frame shown first.
+        const bool wholeFrames = screen->m_wholeFrames;
+        if (!wholeFrames) screen->refresh();
+        app->paint();
+        const bool drawnWhole = screen->takeDrawnWhole();
+        if (drawnWhole || !wholeFrames) {
+            display->flip();
+            screen->useBuffers(display->getPixels(), display->getFrontPixels(), true);
+        } else {
+            display->presentFront();
+        }
+        if (drawnWhole) screen->m_wholeFrames = true;
+    }
+    if (timed) frame_stats::record(frame_stats::threadCpuMs() - start);
 }
 
 void javax_microedition_lcdui_Canvas::serviceRepaints(javax_microedition_lcdui_Canvas* canvas) {}

@@ -1,7 +1,7 @@
 // The display back ends: the 480 x 640 RGB565 buffer the screen image
 // wraps, and how it is shown on the main window. DisplayGDI shows a DIB
-// section with StretchBlt; DisplayDDRAW blits an off-screen DirectDraw
-// surface onto the primary one. Neither rotates.
+// section with StretchBlt, or flips between two; DisplayDDRAW blits an
+// off-screen DirectDraw surface onto the primary one. Neither rotates.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,15 @@ public:
     virtual int getHeight() { return m_logicalHeight; }
     virtual void* getPixels() = 0;
     virtual int present() = 0;
+    // Double buffering, where a back end has it: flip hands the buffer drawn
+    // into over to the window in place, without a copy, and makes the other
+    // buffer the one getPixels answers; the flipped buffer is not written
+    // until the next flip. presentFront hands the frame flipped last over
+    // again. Without double buffering getFrontPixels answers null, and flip
+    // and presentFront present.
+    virtual void* getFrontPixels() { return nullptr; }
+    virtual int flip() { return present(); }
+    virtual int presentFront() { return present(); }
 
 protected:
     DisplayBase(int screenWidth, int screenHeight, int logicalWidth, int logicalHeight)
@@ -70,14 +79,21 @@ public:
     int getBufferPitch() override { return m_bufferPitch; }
     int lock() override { return 1; }
     int unlock() override { return 1; }
-    void* getPixels() override { return m_bits; }
+    void* getPixels() override { return m_bits[m_drawing]; }
     int present() override;
+    // Two DIB sections; flipping needs the screen at the logical size.
+    void* getFrontPixels() override { return m_bits[1 - m_drawing]; }
+    int flip() override;
+    int presentFront() override;
     int stretchMode() const { return m_stretchMode; }
 
 private:
+    bool canFlip() const;
+
     int32_t m_stretchMode = kStretchFast;
-    HBITMAP m_section = nullptr;
-    void* m_bits = nullptr;
+    HBITMAP m_sections[2] = {};
+    void* m_bits[2] = {};
+    int m_drawing = 0;  // the section drawn into
     HDC m_windowDC = nullptr;
     HDC m_memoryDC = nullptr;
 };

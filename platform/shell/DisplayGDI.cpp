@@ -28,19 +28,22 @@ int DisplayGDI::open(HWND window) {
     info.masks[0] = 0xF800;
     info.masks[1] = 0x07E0;
     info.masks[2] = 0x001F;
-    void* bits = nullptr;
-    m_section = m_windowDC != nullptr
-                    ? CreateDIBSection(m_windowDC, reinterpret_cast<const BITMAPINFO*>(&info),
-                                       DIB_RGB_COLORS, &bits, nullptr, 0)
-                    : nullptr;
+    for (int i = 0; i < 2; ++i) {
+        void* bits = nullptr;
+        m_sections[i] = m_windowDC != nullptr
+                            ? CreateDIBSection(m_windowDC, reinterpret_cast<const BITMAPINFO*>(&info),
+                                               DIB_RGB_COLORS, &bits, nullptr, 0)
+                            : nullptr;
+        m_bits[i] = m_sections[i] != nullptr ? bits : nullptr;
+    }
+    m_drawing = 0;
     m_window = window;
     m_bitsPerPixel = 16;
     m_pixelPitch = 2;
     m_screenPitch = 2 * m_screenWidth;
     m_bufferPitch = 2 * m_logicalWidth;
-    m_bits = m_section != nullptr ? bits : nullptr;
     m_memoryDC = m_windowDC != nullptr ? CreateCompatibleDC(m_windowDC) : nullptr;
-    if (m_section == nullptr || m_memoryDC == nullptr) {
+    if (m_sections[0] == nullptr || m_sections[1] == nullptr || m_memoryDC == nullptr) {
         close();
         return 0;
     }
@@ -57,19 +60,39 @@ void DisplayGDI::close() {
         DeleteDC(m_memoryDC);
         m_memoryDC = nullptr;
     }
-    if (m_section != nullptr) {
-        DeleteObject(m_section);
-        m_section = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        if (m_sections[i] == nullptr) continue;
+        WinceReleaseFrame(static_cast<const uint16_t*>(m_bits[i]));
+        DeleteObject(m_sections[i]);
+        m_sections[i] = nullptr;
+        m_bits[i] = nullptr;
     }
-    m_bits = nullptr;
+    m_drawing = 0;
 }
 
 int DisplayGDI::present() {
     if (m_window == nullptr || m_windowDC == nullptr) return 0;
-    SelectObject(m_memoryDC, m_section);
+    SelectObject(m_memoryDC, m_sections[m_drawing]);
     SetStretchBltMode(m_windowDC, m_stretchMode);
     return StretchBlt(m_windowDC, 0, 0, m_screenWidth, m_screenHeight, m_memoryDC, 0, 0,
                       m_logicalWidth, m_logicalHeight, SRCCOPY) != FALSE
                ? 1
                : 0;
+}
+
+bool DisplayGDI::canFlip() const {
+    return m_window != nullptr && m_windowDC != nullptr && m_screenWidth == m_logicalWidth &&
+           m_screenHeight == m_logicalHeight;
+}
+
+int DisplayGDI::flip() {
+    if (!canFlip()) return present();
+    const int shown = WinceFlipFrame(static_cast<const uint16_t*>(m_bits[m_drawing])) ? 1 : 0;
+    m_drawing = 1 - m_drawing;
+    return shown;
+}
+
+int DisplayGDI::presentFront() {
+    if (!canFlip()) return present();
+    return WinceFlipFrame(static_cast<const uint16_t*>(m_bits[1 - m_drawing])) ? 1 : 0;
 }

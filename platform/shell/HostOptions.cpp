@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "log/DebugPrintf.h"
+#include "platform/shell/FrameStats.h"
 #include "runtime/SafeRegion.h"
 #include "runtime/java/System.h"
 #include "wince/wince_files.h"
@@ -44,6 +45,9 @@ const char kUsage[] =
     "  --frame-ms N   the game's clock moves N ms (1 to 1000) for each frame shown,\n"
     "                 not with the real time, and the game waits for the host\n"
     "                 script's events: with --seed, a scripted run repeats\n"
+    "  --frame-stats  at exit, per top screen type: the number of frames and the\n"
+    "                 median, 99th percentile and maximum of the game thread's\n"
+    "                 CPU time per frame (its thread CPU clock), on standard error\n"
     "  --help         this text\n";
 
 bool parseNumber(const std::string& text, long low, long high, long& value) {
@@ -412,6 +416,8 @@ bool parseHostOptions(int argc, char** argv, HostOptions& options, std::string& 
             options.log = true;
         } else if (arg == "--help") {
             options.help = true;
+        } else if (arg == "--frame-stats") {
+            options.frameStats = true;
         } else if (arg == "--scale") {
             if (!value(text)) return false;
             if (!parseNumber(text, 1, 8, number)) {
@@ -585,6 +591,11 @@ int runHostProgram(int argc, char** argv, MidletFactory factory) {
     g_windowState.m_logging = options.log ? 1 : 0;
     setMidletFactory(factory);
     setPumpHook(pumpTurn);
+    if (options.frameStats) {
+        frame_stats::enable(true);
+        // The process may end from the pump (a quit message): the table is printed on every way out.
+        std::atexit([] { std::fputs(frame_stats::table().c_str(), stderr); });
+    }
     // A windowed run keeps the terminal for the player: the log goes to
     // log.txt with --log, else nowhere once the start-up is through.
     if (!options.log && !options.headless) holdStartupLog();

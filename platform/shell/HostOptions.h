@@ -20,6 +20,7 @@ struct HostOptions {
     bool answerYes = false;  // --answer: headless message boxes' answer
     bool seeded = false;     // --seed given
     long long seed = 0;
+    bool frameStats = false;  // --frame-stats
     bool help = false;
 };
 

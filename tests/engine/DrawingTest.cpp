@@ -83,6 +83,76 @@ TEST_F(DrawingTest, TranslucentFillsKeepTheClip) {
     EXPECT_EQ(g->getClipHeight(), 50);
 }
 
+// The overlay of one colour against the per-pixel blend it stands for:
+// drawRGB of every 16 x 16 tile from the rectangle's origin inside the clip
+// cut to the rectangle, on the same picture. Rectangles and clips reach over
+// every edge of the image, the origin moves, the alpha runs from 0 to 255,
+// and a target of ARGB4444 pixels takes the tile's colour as those pixels.
+TEST_F(DrawingTest, AnOverlayOfOneColourDrawsThePixelsOfItsTiles) {
+    struct Rect {
+        int32_t x, y, w, h;
+    };
+    const Rect rects[] = {{0, 0, 100, 70},  {-9, -20, 60, 41}, {37, 5, 90, 100}, {3, 4, 17, 15},
+                          {60, 50, 1, 1},   {10, 10, 0, 30},   {-50, -50, 30, 30}, {99, 69, 16, 16}};
+    const Rect clips[] = {{0, 0, 100, 70}, {5, 7, 40, 31}, {-10, 30, 300, 5}, {50, 0, 1, 70}};
+    const uint32_t colours[] = {0x30000000, 0xC07F7F7F, 0xBB000000, 0x01FFFFFF, 0xFE12F0A5, 0xFF3366CC, 0x00ABCDEF};
+    const int32_t origins[][2] = {{0, 0}, {-13, 6}};
+    auto picture = [](Image* image) {
+        uint32_t x = 12345;
+        for (int32_t py = 0; py < image->m_height; ++py)
+            for (int32_t px = 0; px < image->m_width; ++px) setPixel(image, px, py, uint16_t((x = x * 1103515245u + 12345u) >> 16));
+    };
+    auto same = [](Image* a, Image* b) {
+        for (int32_t py = 0; py < a->m_height; ++py)
+            for (int32_t px = 0; px < a->m_width; ++px)
+                if (pixel(a, px, py) != pixel(b, px, py)) return false;
+        return true;
+    };
+    for (int target = 0; target < 2; ++target) {
+        // A 4444 target: an image made from partly transparent pixels (reported, drawn all the same).
+        IntArray* argb = newIntArray(100 * 70);
+        std::fill(argb->data(), argb->data() + 100 * 70, int32_t(0x80FFFFFF));
+        Image* image = target == 0 ? mutableImage(100, 70) : Image::createRGBImage(argb, 100, 70, true);
+        Image* expected = target == 0 ? mutableImage(100, 70) : Image::createRGBImage(argb, 100, 70, true);
+        ASSERT_EQ(image->m_pixelType, target == 0 ? ImagePixelType::RGB565 : ImagePixelType::ARGB4444);
+        Graphics* g = graphicsOn(image);
+        Graphics* reference = graphicsOn(expected);
+        E::s_graphics = g;
+        for (const Rect& r : rects)
+            for (const Rect& clip : clips)
+                for (uint32_t colour : colours)
+                    for (const auto& origin : origins) {
+                        SCOPED_TRACE(testing::Message() << "target " << target << " rect " << r.x << "," << r.y << " "
+                                                        << r.w << "x" << r.h << " clip " << clip.x << "," << clip.y
+                                                        << " colour " << std::hex << colour << " origin " << std::dec
+                                                        << origin[0]);
+                        picture(image);
+                        picture(expected);
+                        for (Graphics* each : {g, reference}) {
+                            each->translate(origin[0] - each->getTranslateX(), origin[1] - each->getTranslateY());
+                            each->setClip(clip.x, clip.y, clip.w, clip.h);
+                        }
+                        E::setOverlayColor(int32_t(colour));
+                        E::drawOverlay(r.x, r.y, r.w, r.h);
+
+                        const int32_t cx = reference->getClipX(), cy = reference->getClipY();
+                        const int32_t cw = reference->getClipWidth(), ch = reference->getClipHeight();
+                        const int32_t left = std::max(r.x, cx), top = std::max(r.y, cy);
+                        reference->setClip(left, top, std::max(std::min(r.x + r.w, cx + cw) - left, 0),
+                                           std::max(std::min(r.y + r.h, cy + ch) - top, 0));
+                        for (int32_t tx = r.x; tx < r.x + r.w; tx += 16)
+                            for (int32_t ty = r.y; ty < r.y + r.h; ty += 16)
+                                reference->drawRGB(E::s_overlayTile, 0, 16, tx, ty, 16, 16, true);
+                        reference->setClip(cx, cy, cw, ch);
+
+                        ASSERT_TRUE(same(image, expected));
+                        EXPECT_EQ((std::array<int32_t, 4>{g->getClipX(), g->getClipY(), g->getClipWidth(),
+                                                          g->getClipHeight()}),
+                                  (std::array<int32_t, 4>{cx, cy, cw, ch}));
+                    }
+    }
+}
+
 TEST_F(DrawingTest, ImageRegionsScalingAndTransformedBlocks) {
     Image* image = screen(64, 64);
     IntArray* src = newIntArray(40 * 10);

@@ -1,21 +1,26 @@
 // The game program with a first screen in place of the splash that opens one
 // minigame at its practice level, through the loading screen, as the
-// minigame menu does (TV_MINIGAME=sequence, pipes, panning or
+// minigame menu does (TV_MINIGAME=sequence, pipes, hunting, panning or
 // puzzle), and plays it to its
 // results page. The screens are the real ones, wrapped only to count frames
 // (each a fixed 66 ms of game time, so that a frame number always shows the
 // same picture) and to release the keys a player would: the loading
 // screen's and the message boxes' FIRE, the intro's FIRE after a pause for
 // a look, the sequence game's answers read from the sequence it shows, and
-// on the pipe board the swap that opens the practice board's column. The
+// on the pipe board the swap that opens the practice board's column, and in
+// the hunt the crosshair steered by the arrow keys to the nearest animal in
+// sight (FIRE once it is on it) or carcass (FIRE to fetch it). The
 // results page is left as it is. Takes the host options (--root,
 // --headless, --script ...).
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "game/journey/Journey.h"
+#include "game/minigames/Hunt.h"
 #include "game/minigames/Minigame.h"
 #include "game/minigames/Minigames.h"
 #include "game/minigames/Panning.h"
@@ -42,6 +47,7 @@ constexpr int32_t kSeed = 11;
 constexpr int32_t kIntroFrames = 20;   // the intro is shown this long before FIRE
 constexpr int32_t kBoxEvery = 4;       // a message box gets FIRE every 4 frames
 constexpr int32_t kAnswerGap = 6;      // frames between two answers
+constexpr int32_t kHuntBoxFrames = 12; // a hunting tutorial box is read this long
 
 int32_t g_frames = 0;
 int64_t g_gameClock = -1;
@@ -49,6 +55,7 @@ int32_t g_type = Type::SEQUENCE;
 int32_t g_introSince = -1;   // the frame the intro was first seen in
 int32_t g_lastKeyFrame = -100;
 int32_t g_pipeStep = 0;      // the next of the pipe board's moves
+int32_t g_boxSince = -1;     // the frame a hunting tutorial box opened in
 
 int32_t topType() { return G::s_topScreen >= 0 ? G::screenWord(G::s_topScreen, G::Screen::type) : 0; }
 
@@ -141,6 +148,54 @@ void playPuzzle(int32_t sub) {
     G::s_pointerY = ((Z::s_puzzleCursorY + 128) >> 8) + dy;
 }
 
+// The hunt: the arrow keys held toward a spot; true when the crosshair's
+// middle is within 6 px of it.
+bool steer(int32_t x, int32_t y) {
+    const HuntRect& c = Hunt_statics.s_huntCrosshair;
+    const int32_t dx = x - (c.x + c.w / 2), dy = y - (c.y + c.h / 2);
+    if (dx > 6) G::s_keys->data()[Key::RIGHT] = 1;
+    if (dx < -6) G::s_keys->data()[Key::LEFT] = 1;
+    if (dy > 6) G::s_keys->data()[Key::DOWN] = 1;
+    if (dy < -6) G::s_keys->data()[Key::UP] = 1;
+    return dx <= 6 && dx >= -6 && dy <= 6 && dy >= -6;
+}
+
+// The hunter's choice: a carcass to fetch first, else the nearest living
+// animal wholly on the field; a shot once the crosshair is on it and it is
+// in sight, a walk toward it while a thicket hides it.
+void playHunt(int32_t sub) {
+    HuntStatics& h = Hunt_statics;
+    if ((sub != M::SubState::PLAY && sub != M::SubState::TUTORIAL) || M::s_minigameEndDelay > 0) return;
+    if (h.s_huntAction != Hunt::Action::READY || g_frames - g_lastKeyFrame < kAnswerGap) return;
+    int32_t best = -1;
+    int64_t bestDistance = INT64_MAX;
+    for (int32_t i = 0; i < Hunt::ANIMALS; ++i) {
+        const HuntRect& b = h.s_huntAnimalRect[i];
+        const int32_t state = Hunt::stateOf(i);
+        const bool carcass = state == Hunt::State::KILLED && M::s_tutorialStep != 2;
+        if (!carcass && !(Hunt::isLiving(i) && b.x > 0 && b.x + b.w < Hunt::W && b.y > 0 && b.y + b.h < Hunt::H)) continue;
+        const int64_t dx = b.x - h.s_huntHunter.x, dy = b.y - h.s_huntHunter.y;
+        const int64_t d = dx * dx + dy * dy - (carcass ? int64_t(1) << 40 : 0);
+        if (d < bestDistance) best = i, bestDistance = d;
+    }
+    if (best < 0) return;
+    const HuntRect& b = h.s_huntAnimalRect[best];
+    const bool on = steer(b.x + b.w / 2, b.y + b.h / 2);
+    if (h.s_huntCrosshairAnim == 6) {
+        // Hidden: walk halfway toward it over open ground.
+        h.s_huntCrosshair.x = (h.s_huntHunter.x + b.x) / 2;
+        h.s_huntCrosshair.y = std::max((h.s_huntHunter.y + b.y + b.h) / 2, b.y + b.h + 20);
+        if (Hunt::huntPickAnimal(h.s_huntCrosshair, 0) == -2) release(Key::FIRE);
+        return;
+    }
+    const bool ready = h.s_huntAimState == Hunt::Aim::CARCASS ||
+                       (h.s_huntAimState == Hunt::Aim::LIVE && h.s_huntShotCooldown == 0);
+    if (on && ready && h.s_huntAimedAnimal == best) {
+        for (int32_t k : {Key::UP, Key::DOWN, Key::LEFT, Key::RIGHT}) G::s_keys->data()[k] = 0;
+        release(Key::FIRE);
+    }
+}
+
 void drive() {
     const int32_t top = topType();
     if (top == Type::LOADING) {
@@ -148,7 +203,13 @@ void drive() {
         return;
     }
     if (top == Type::MESSAGE_BOX) {
-        if (g_frames - g_lastKeyFrame >= kBoxEvery) release(Key::FIRE);
+        // The hunt's tutorial boxes stay a while for a look.
+        if (g_type == Type::HUNTING && g_boxSince < 0) g_boxSince = g_frames;
+        const int32_t since = g_type == Type::HUNTING ? g_boxSince : g_lastKeyFrame;
+        if (g_frames - since >= (g_type == Type::HUNTING ? kHuntBoxFrames : kBoxEvery)) {
+            release(Key::FIRE);
+            g_boxSince = -1;
+        }
         return;
     }
     if (top != g_type) return;
@@ -162,6 +223,7 @@ void drive() {
     if (g_type == Type::SEQUENCE) answerSequence(sub);
     else if (g_type == Type::PANNING) playPanning(sub);
     else if (g_type == Type::PUZZLE) playPuzzle(sub);
+    else if (g_type == Type::HUNTING) playHunt(sub);
     else playPipes(sub);
 }
 
@@ -204,6 +266,7 @@ void handleStart(int32_t msg) {
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PIPES_ID] = 0;
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PANNING_ID] = 0;
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PUZZLE_ID] = 0;
+            G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::HUNTING_ID] = 0;
             break;
         case G::MessageCode::UPDATE:
             stepGameTime();
@@ -227,6 +290,7 @@ javax_microedition_midlet_MIDlet* makeMidlet() {
     if (which != nullptr && std::strcmp(which, "pipes") == 0) g_type = Type::PIPES;
     if (which != nullptr && std::strcmp(which, "panning") == 0) g_type = Type::PANNING;
     if (which != nullptr && std::strcmp(which, "puzzle") == 0) g_type = Type::PUZZLE;
+    if (which != nullptr && std::strcmp(which, "hunting") == 0) g_type = Type::HUNTING;
     G::setScreenHandler(Type::SPLASH, &handleStart);
     G::setScreenHandler(Type::LOADING, &counted<&G::handleLoadingScreen>);
     G::setScreenHandler(Type::MESSAGE_BOX, &counted<&G::handleMessageBoxScreen>);
@@ -234,6 +298,7 @@ javax_microedition_midlet_MIDlet* makeMidlet() {
     G::setScreenHandler(Type::PIPES, &counted<&PipeBoard::handlePipesScreen>);
     G::setScreenHandler(Type::PANNING, &counted<&Panning::handlePanningScreen>);
     G::setScreenHandler(Type::PUZZLE, &counted<&Puzzle::handlePuzzleScreen>);
+    G::setScreenHandler(Type::HUNTING, &counted<&Hunt::handleHuntingScreen>);
     return newObject<TvaleQLMR>();
 }
 

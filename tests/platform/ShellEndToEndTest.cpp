@@ -1,5 +1,5 @@
-// The shell end to end: the test program run headless with a host script,
-// its log, exit code and screenshots.
+// The shell end to end: the test program run with a host script (headless,
+// or in a window on SDL's dummy driver), its log, exit code and screenshots.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/shell_app/NumberedFrames.h"
 #include "tests/support/Picture.h"
 #include "tools/databuild/DeviceRootBuilder.h"
 #include "wince/wince_window.h"
@@ -86,15 +87,16 @@ protected:
 
     fs::path appFolder() const { return root / "program files" / "tarnvale" / "quillmoor"; }
 
-    // Runs the program headless on this test's root with the script.
+    // Runs the program on this test's root with the script, headless unless
+    // said otherwise.
     RunResult run(const std::string& script, const std::string& options = "", const std::string& env = "",
-            int seconds = 120) {
+            int seconds = 120, bool headless = true) {
         const fs::path scriptPath = dir / "script.txt";
         std::ofstream(scriptPath) << script;
         const fs::path out = dir / "out.txt";
         const std::string command = "cd '" + dir.string() + "' && " + env + " timeout " +
                                     std::to_string(seconds) + " '" SHELL_TEST_APP "' " + options +
-                                    " --headless --root '" + root.string() + "' --script '" +
+                                    (headless ? " --headless" : "") + " --root '" + root.string() + "' --script '" +
                                     scriptPath.string() + "' > '" + out.string() + "' 2>&1";
         RunResult r;
         const int status = std::system(command.c_str());
@@ -121,6 +123,61 @@ TEST_F(ShellEndToEndTest, ScreenshotShowsTheFrameTurnedForThePlayer) {
     EXPECT_EQ(view.at(0, 240), 0xFF0000u);
     EXPECT_EQ(view.at(639, 0), 0x00FF00u);
     EXPECT_EQ(view.at(320, 240), 0x0000FFu);
+}
+
+// Screenshots taken one after the other while the program draws: each
+// shows one whole frame it finished, none older than the last frame drawn
+// before the shot's frame count, none older than the shot before. Headless,
+// and in a window on SDL's dummy driver (whose view is made from the same
+// frames on the start-up thread). Numbered frames draw the whole screen and
+// say so (the display flips without a copy; a frame that draws nothing shows
+// the one before); square frames draw a square each over what was there.
+TEST_F(ShellEndToEndTest, ScreenshotsOfAFrameSequenceShowTheFramesDrawn) {
+    constexpr int kFirst = 3, kLast = 40;
+    std::string script;
+    for (int n = kFirst; n <= kLast; ++n) script += "frame " + std::to_string(n) + " screenshot shot" + std::to_string(n) + ".png\n";
+    script += "frame " + std::to_string(kLast + 1) + " close\n";
+    // Frame k's picture at a device pixel.
+    auto numbered = [](int k, int x, int y) {
+        int32_t sx, sy;
+        numberedFrameSquare(k, sx, sy);
+        return x >= sx && x < sx + 40 && y >= sy && y < sy + 40 ? 0xFFFFFFu : numberedFrameColour(k);
+    };
+    auto squares = [](int k, int x, int y) {
+        for (int i = k; i >= 1; --i) {
+            int32_t sx, sy;
+            numberedFrameSquare(i, sx, sy);
+            if (x >= sx && x < sx + 40 && y >= sy && y < sy + 40) return numberedFrameColour(i);
+        }
+        return 0u;
+    };
+    for (const char* mode : {"--numbered-frames", "--square-frames"})
+        for (bool windowed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << mode << (windowed ? ", window on the dummy driver" : ", headless"));
+            const bool whole = std::string(mode) == "--numbered-frames";
+            RunResult r = run(script, mode, windowed ? "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" : "", 120,
+                              !windowed);
+            ASSERT_EQ(r.code, 0) << r.log;
+            int previous = 0;
+            for (int n = kFirst; n <= kLast; ++n) {
+                SCOPED_TRACE(n);
+                Picture view;
+                ASSERT_TRUE(readPng(dir / ("shot" + std::to_string(n) + ".png"), view)) << r.log;
+                // The frame shown: the first from the last drawn by frame n on whose picture it is.
+                const int from = whole && !numberedFrameDrawn(n) ? n - 1 : n;
+                int frame = 0;
+                for (int k = from; k < n + 400 && frame == 0; ++k) {
+                    if (k < 1 || (whole && !numberedFrameDrawn(k))) continue;
+                    const bool same = turnedMismatches(view, [&](int x, int y) {
+                                          return rgb565(whole ? numbered(k, x, y) : squares(k, x, y));
+                                      }) == 0;
+                    if (same) frame = k;
+                }
+                ASSERT_NE(frame, 0) << "the shot is no frame drawn from " << from << " on";
+                EXPECT_GE(frame, previous);
+                previous = frame;
+            }
+        }
 }
 
 TEST_F(ShellEndToEndTest, PortraitScreenshotShowsTheDeviceAsItIs) {

@@ -6,6 +6,11 @@
 //   --frames N        the game loop ends by itself after N frames (normal exit)
 //   --empty-frames N  the first N frames draw nothing
 //   --gc-every-frame  a forced collection after every painted frame
+//   --numbered-frames each frame k draws numberedFrameColour(k) over the whole
+//                     screen and a white 40 x 40 square at numberedFrameSquare(k),
+//                     and tells the screen it drew all of it; every fourth frame
+//                     draws nothing (tests/shell_app/NumberedFrames.h)
+//   --square-frames   each frame k draws only its square, in its colour
 //   --display TYPE    the display type to open (GDI, DDRAW, AUTO)
 //   --no-ddraw        "ddraw.dll" cannot be loaded
 //   --open-link URL   after the third frame a worker thread asks to open the link
@@ -21,6 +26,7 @@
 #include "platform/net/HttpConnection.h"
 #include "platform/shell/HostOptions.h"
 #include "platform/lcdui/Lcdui.h"
+#include "platform/lcdui/ScreenImage.h"
 #include "platform/shell/MIDlet.h"
 #include "log/DebugPrintf.h"
 #include "platform/shell/Application.h"
@@ -28,12 +34,15 @@
 #include "runtime/RuntimeLock.h"
 #include "runtime/StaticClass.h"
 #include "runtime/Thread.h"
+#include "tests/shell_app/NumberedFrames.h"
 
 namespace {
 
 long g_frameLimit = -1;
 long g_emptyFrames = 0;
 bool g_gcEveryFrame = false;
+bool g_numberedFrames = false;
+bool g_squareFrames = false;
 std::u16string g_displayType = u"GDI";
 const char* g_link = nullptr;
 const char* g_httpUrl = nullptr;
@@ -91,7 +100,25 @@ public:
     // The picture: black, a red bar along the top edge, a green block in
     // the bottom-right corner and a blue square in the middle.
     void paint(javax_microedition_lcdui_Graphics* g) override {
-        if (__atomic_add_fetch(&m_frames, 1, __ATOMIC_RELEASE) <= g_emptyFrames) return;
+        const int32_t frame = __atomic_add_fetch(&m_frames, 1, __ATOMIC_RELEASE);
+        if (frame <= g_emptyFrames) return;
+        if (g_numberedFrames || g_squareFrames) {
+            int32_t x, y;
+            numberedFrameSquare(frame, x, y);
+            if (g_squareFrames) {
+                g->setColor(int32_t(numberedFrameColour(frame)));
+                g->fillRect(x, y, 40, 40);
+                return;
+            }
+            if (!numberedFrameDrawn(frame)) return;
+            // The whole screen in the frame's colour, then its square.
+            g->setColor(int32_t(numberedFrameColour(frame)));
+            g->fillRect(0, 0, 480, 640);
+            g->setColor(0xFFFFFF);
+            g->fillRect(x, y, 40, 40);
+            if (auto* screen = dynamic_cast<ScreenImage*>(g->m_target)) screen->markDrawnWhole();
+            return;
+        }
         g->setColor(0x000000);
         g->fillRect(0, 0, 480, 640);
         g->setColor(0xFF0000);
@@ -180,6 +207,10 @@ int main(int argc, char** argv) {
             g_frameLimit = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--empty-frames") == 0 && i + 1 < argc) {
             g_emptyFrames = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--numbered-frames") == 0) {
+            g_numberedFrames = true;
+        } else if (std::strcmp(argv[i], "--square-frames") == 0) {
+            g_squareFrames = true;
         } else if (std::strcmp(argv[i], "--gc-every-frame") == 0) {
             g_gcEveryFrame = true;
         } else if (std::strcmp(argv[i], "--display") == 0 && i + 1 < argc) {

@@ -249,7 +249,7 @@ TEST(DemoSounds, EveryLoadedSoundIsThereWithinItsLimits) {
     const SoundList list = readSoundList(kProjectData);
     std::vector<const ListedSound*> byId(kSoundCount, nullptr);
     for (const ListedSound& s : list.sounds) byId[size_t(s.id)] = &s;
-    const std::set<int> music = {0, 1, 2, 10, 12, 13, 14, 18, 19};
+    const std::set<int> music = {0, 1, 2, 10, 12, 13, 14, 19};
     // Every sound a loading step loads.
     const int loaded[] = {0, 1, 2, 3, 4, 5, 8, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 22, 23, 24,
                           25, 26, 27, 28, 29, 30, 32, 33, 34, 35, 36, 37};

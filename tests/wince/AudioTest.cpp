@@ -664,7 +664,7 @@ TEST_F(WaveOut, CloseWhilePlayingFailsAndHeadersGuardTheirState) {
     EXPECT_EQ(waveOutWrite(h, &b.header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
     EXPECT_EQ(waveOutUnprepareHeader(h, &b.header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
     EXPECT_EQ(waveOutClose(h), WAVERR_STILLPLAYING);
-    std::this_thread::sleep_for(30ms);
+    for (int i = 0; i < 2500 && position(h, TIME_SAMPLES) == 0; ++i) std::this_thread::sleep_for(2ms);
     EXPECT_GT(position(h, TIME_SAMPLES), 0u) << "the handle still plays";
     EXPECT_EQ(rec.count(WOM_CLOSE), 0u);
 
@@ -776,7 +776,7 @@ TEST_F(WaveOut, ShutdownClosesOpenHandles) {
     HWAVEOUT h = open(kCd, rec);
     play(h, b);
     EXPECT_FALSE(WinceAudioConfigure(true, nullptr)) << "not while the mixer runs";
-    std::this_thread::sleep_for(30ms);
+    for (int i = 0; i < 2500 && position(h, TIME_SAMPLES) == 0; ++i) std::this_thread::sleep_for(2ms);
     std::vector<int16_t> got = capture();
     EXPECT_GT(got.size(), 0u);
     EXPECT_EQ(rec.count(WOM_DONE), 1u);

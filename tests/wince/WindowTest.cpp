@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "wince/wince_internal.h"
 #include "wince/wince_window.h"
 
 namespace fs = std::filesystem;
@@ -360,6 +361,37 @@ TEST_F(WindowTest, ViewWidensEveryPixelValueInBothOrientations) {
     }
 }
 
+// The turn writes each view row in cache-line pieces laid from wherever the
+// view starts: every start within a line, with rows whole lines apart and
+// not, gives every pixel and nothing beside the view.
+TEST_F(WindowTest, TheTurnFillsAViewAtEveryStartWithinACacheLine) {
+    std::vector<uint16_t> frame(480 * 640);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint16_t(i * 40503u);
+    constexpr uint32_t kUntouched = 0xDEADBEEF;
+    for (ptrdiff_t pitch : {640, 641, 656}) {
+        std::vector<uint32_t> storage(size_t(pitch) * 480 + 64, kUntouched);
+        const size_t lineStart = (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64 / 4;
+        for (size_t offset = 0; offset < 16; ++offset) {
+            SCOPED_TRACE(testing::Message() << "pitch " << pitch << " offset " << offset);
+            std::fill(storage.begin(), storage.end(), kUntouched);
+            uint32_t* view = storage.data() + lineStart + offset;
+            wince_window_detail::turnFrame(frame.data(), false, view, pitch);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < pitch; ++x) {
+                    const uint32_t got = view[size_t(y) * size_t(pitch) + size_t(x)];
+                    const uint32_t expected = x < 640 ? expand565(frame[size_t(x) * 480 + size_t(479 - y)]) : kUntouched;
+                    ASSERT_EQ(got, expected) << x << "," << y;
+                }
+            const size_t first = lineStart + offset, end = first + size_t(pitch) * 479 + 640;
+            for (size_t i = 0; i < storage.size(); ++i) {
+                if (i < first || i >= end) {
+                    ASSERT_EQ(storage[i], kUntouched) << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(WindowTest, StretchBltOntoTheWindowHandsTheScreenOver) {
     HWND window = create();
     HDC windowDc = GetDC(window);
@@ -424,6 +456,51 @@ TEST_F(WindowTest, DrawingOnTheWindowDcShowsAfterRelease) {
 
 // The view keeps the frame last handed over while the screen is drawn on
 // between hand-overs: by GDI on a window DC, or through a locked primary.
+// A flip hands the owner's pixels over in place: the view reads them until
+// the next hand-over, or until the owner releases them (the view keeps a
+// copy); drawing on the window DC goes over the flipped frame, and the view
+// stays on that frame until the DC is released.
+TEST_F(WindowTest, AFlippedFrameIsShownInPlaceUntilReleasedOrReplaced) {
+    HWND window = create();
+    std::vector<uint16_t> frame = patternFrame();
+    std::vector<uint16_t> shown;
+    const uint64_t presents = WinceHostPresentCount();
+    ASSERT_TRUE(WinceFlipFrame(frame.data()));
+    EXPECT_EQ(WinceHostPresentCount(), presents + 1);
+    WinceHostDeviceFrame(shown);
+    EXPECT_EQ(shown, frame);
+    frame[7] ^= 0xFFFF;  // in place: the view reads the owner's pixels
+    WinceHostDeviceFrame(shown);
+    EXPECT_EQ(shown[7], frame[7]);
+
+    const std::vector<uint16_t> kept = frame;
+    WinceReleaseFrame(frame.data());
+    std::fill(frame.begin(), frame.end(), 0x1234);
+    WinceHostDeviceFrame(shown);
+    EXPECT_EQ(shown, kept) << "a released frame is kept";
+
+    ASSERT_TRUE(WinceFlipFrame(frame.data()));
+    HDC dc = GetDC(window);
+    ASSERT_NE(dc, nullptr);
+    RECT left{0, 0, 100, 640}, top{0, 0, 480, 50};
+    FillRect(dc, &left, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    FillRect(dc, &top, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    WinceHostDeviceFrame(shown);
+    EXPECT_EQ(shown, frame) << "the view stays on the flipped frame while the DC draws";
+    ASSERT_EQ(ReleaseDC(window, dc), 1);
+    WinceHostDeviceFrame(shown);
+    EXPECT_EQ(shown[size_t(200) * 480 + 50], 0xFFFF);  // the first fill
+    EXPECT_EQ(shown[size_t(10) * 480 + 300], 0x0000);  // the second
+    EXPECT_EQ(shown[size_t(300) * 480 + 300], 0x1234);  // the flipped frame under them
+
+    ASSERT_TRUE(WinceFlipFrame(frame.data()));
+    const std::vector<uint16_t> presented = patternFrame();
+    ASSERT_TRUE(WincePresentFrame(presented.data(), 480, 640, 960));
+    std::fill(frame.begin(), frame.end(), 0x4321);  // no longer shown
+    WinceHostDeviceFrame(shown);
+    EXPECT_EQ(shown, presented);
+}
+
 TEST_F(WindowTest, DrawingBetweenHandOversLeavesTheViewOnTheLastFrame) {
     HWND window = create();
     std::vector<uint16_t> frame = patternFrame();

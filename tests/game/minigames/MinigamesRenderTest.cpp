@@ -34,6 +34,16 @@ TEST(MinigamesRender, IntroPlayAndResultsLookAsExpected) {
         // down, the tutorial's pointer on its place; then the mill
         // assembled.
         {"puzzle", {{76, "puzzle_play.png"}, {140, "puzzle_assembled.png"}}},
+        // The hunt's practice level: the hare resting by the covers; the
+        // tutorial's three boxes; the hunter walking to the fallen hare
+        // while the next one is announced at the edge; the results.
+        {"hunting",
+         {{54, "hunting_field.png"},
+          {58, "hunting_tutorial_1.png"},
+          {88, "hunting_tutorial_2.png"},
+          {120, "hunting_tutorial_3.png"},
+          {134, "hunting_fetch.png"},
+          {400, "hunting_results.png"}}},
     };
     for (const Shots& s : runs) {
         SCOPED_TRACE(s.minigame);

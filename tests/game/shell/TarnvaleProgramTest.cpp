@@ -200,6 +200,25 @@ TEST_F(TarnvaleProgramTest, HeadlessSplashShowsTheFirstLogoThenTheSecond) {
     }
 }
 
+// --frame-stats: at the end, one row per top screen with the frames it was on top.
+TEST_F(TarnvaleProgramTest, FrameStatsAreTabledAtTheEnd) {
+    const fs::path dir = s_base / "stats";
+    fs::create_directories(dir);
+    std::ofstream(dir / "script.txt") << "frame 30 close\n";
+    const std::string command = "cd '" + dir.string() + "' && timeout 120 '" TARNVALE_PROGRAM "' --headless --root '" +
+                                (s_base / "root").string() +
+                                "' --script script.txt --frame-ms 66 --frame-stats > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(dir / "out.txt");
+    const std::string table = readText(dir / "err.txt");
+    EXPECT_NE(table.find("Frame statistics: the game thread's CPU time per frame in ms, by top screen\n"
+                         "  top screen                     frames    median       p99       max\n"
+                         "  splash (2)                  "),
+              std::string::npos)
+        << table;
+    EXPECT_EQ(readText(dir / "out.txt").find("Frame statistics"), std::string::npos);
+}
+
 // The program in a real window on Xvfb: the splash is found in dumps of the
 // server's screen, then the program closes itself through its script. Xvfb
 // and the program are stopped on every path; the whole test is bounded.

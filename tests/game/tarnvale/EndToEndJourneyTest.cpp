@@ -11,8 +11,9 @@
 // journey's summary and leaves the record saved at Quillmoor. Another run
 // stays at Quillmoor to set the mill race right: the pipe board, played from
 // the script's opening to its results and back to the journey, where Aunt
-// Brisa's thanks show; a third pans her stream for gold. On a difference
-// the pictures are kept for a look.
+// Brisa's thanks show; a third pans her stream for gold. A run on the
+// first leg forages with a hunt instead, whose level the leg's end saves.
+// On a difference the pictures are kept for a look.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -260,6 +261,45 @@ TEST_F(EndToEndJourney, StayingAtQuillmoorPansForGold) {
                         "Application::close"});
     EXPECT_EQ(savedRecord("location=37 awards"), "location 7\nawards 0 0 0 0 0 0 0 1 0 0\n");
     m_keep = ::testing::Test::HasFailure();
+}
+
+// Foraging on the first leg turns into a hunt: the party halted (the right
+// soft key) just after the fixed speed's message, the bar's item left of
+// the route map (foraging) taken, then the question's second answer. The
+// hunt opens at the journey's level 0 through the loading screen; its
+// tutorial is played by keys: the crosshair up and left onto the resting
+// hare, a shot, the carcass fetched. The practice won, the results page
+// goes back to the journey, where the full bag shows; the pace is raised
+// again and the leg's end saves the journey with the hunt's level raised.
+TEST_F(EndToEndJourney, ForagingTurnsIntoAHuntThatRaisesTheLevel) {
+    constexpr int kUpLeftKey = 49, kLeftKey = 52, kDownKey = 56;
+    std::vector<std::pair<int, std::string>> events;
+    auto key = [&](int frame, int vk, int hold = 2) {
+        events.push_back({frame, "keydown " + std::to_string(vk)});
+        events.push_back({frame + hold, "keyup " + std::to_string(vk)});
+    };
+    key(730, kRightSoftKey);  // halt
+    key(750, kLeftKey);       // the bar: foraging
+    key(765, kFireKey);
+    key(790, kDownKey);  // "go hunting"
+    key(800, kFireKey);
+    for (int frame : {830, 850, 900}) key(frame, kFireKey);  // the loading screen's tap, the intro, box 1
+    key(910, kUpLeftKey, 6);                                // the crosshair up and left, held six frames
+    key(920, kLeftKey, 3);                                  // and left
+    for (int frame : {940, 950, 980, 995}) key(frame, kFireKey);  // box 2, the shot, box 3, the fetch
+    // The results closed, the loading screen's tap, the full bag's message.
+    for (int frame : {1060, 1090, 1120}) key(frame, kFireKey);
+    key(1160, kLeftKey);  // the pace up from the halt, two steps
+    key(1175, kLeftKey);
+    for (int frame = 1200; frame < 1370; frame += 30) key(frame, kFireKey);
+    const std::vector<Checkpoint> checkpoints = {{1100, "hunt_bag", kMessageBox}};
+    const std::string log = run(checkpoints, 1380, 7, 723, events);
+    const bool same = sameCheckpoints(checkpoints, log);
+    expectInOrder(log, {"cGame: minigame 0 opens at level 0", "the hunt at level 0 ends with result 2",
+                        "cGame.leaveMinigame: screen type 25 goes back to the journey, scene 0",
+                        "screenshot hunt_bag.png", "close", "Application::close"});
+    EXPECT_EQ(savedRecord("location=37 hunting=39 awards"), "location 2\nhunting 1\nawards 1 0 0 0 0 0 0 0 0 0\n");
+    m_keep = !same || ::testing::Test::HasFailure();
 }
 
 // "New journey by the lake road" (the main menu's second item, chosen with

@@ -6,7 +6,8 @@
 // sequence game is played at its practice level by answering what it shows:
 // each run reads the steps shown from the log, and the next run answers
 // them, until the third turn is won. The pipe board is played at level 1,
-// whose board the demo data fixes: three swaps open the way.
+// whose board the demo data fixes: three swaps open the way. The hunt is
+// played at level 1 until its time is up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,10 +159,10 @@ TEST_F(EndToEndMinigames, TheSequenceGameFromTheMenuToItsResults) {
     expectInOrder(log, {"Application::startApp", "tap 440 40", "turn of 3, step 2 shows",
                         "the minigame of mode 5 ends with result 2", "screen type 30 goes back to the minigame menu",
                         "close", "Application::close"});
-    // Every level of the minigames with a screen (5: base 0 to 4 and its
-    // bonus level; 6: levels 0 to 6; 7: 0 to 4; 8: 0 to 3), nothing of the
-    // others.
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 0 0 0 0 0 31 127 31 15 0\nawardLevels 0 0 0 0 0 1 0 0 0 0\n");
+    // Every level of the minigames with a screen (0: base 0 to 4 and its
+    // bonus levels 5 and 6; 5: base 0 to 4 and its bonus level; 6: levels
+    // 0 to 6; 7: 0 to 4; 8: 0 to 3), nothing of the others.
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
@@ -194,7 +195,7 @@ TEST_F(EndToEndMinigames, ThePipeBoardFromTheMenuToItsResults) {
     const std::string log = run(s, 840);
     expectInOrder(log, {"Application::startApp", "tap 440 40", "the minigame of mode 7 ends with result 2",
                         "screen type 31 goes back to the minigame menu", "close", "Application::close"});
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 0 0 0 0 0 31 127 31 15 0\nawardLevels 0 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
@@ -264,7 +265,32 @@ TEST_F(EndToEndMinigames, ThePuzzleFromTheMenuToItsResults) {
     expectInOrder(log, {"Application::startApp", "tap 440 40", "cut into 12 pieces, 8 laid before play",
                         "the minigame of mode 6 ends with result 2", "the last piece is laid",
                         "screen type 33 goes back to the minigame menu", "close", "Application::close"});
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 0 0 0 0 0 31 127 31 15 0\nawardLevels 0 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    m_keep = ::testing::Test::HasFailure();
+}
+
+// Level 1 of the hunt: the hunter loosed at nothing and walks twice; the
+// minute runs out with no hare in the bag, the results page shows the
+// shots, and it goes back to the minigame menu.
+TEST_F(EndToEndMinigames, TheHuntFromTheMenuToItsResults) {
+    Script s;
+    toLevelList(s, 0);
+    s.key(391, kDown);
+    s.key(401, kFire);  // level 1
+    s.key(411, kFire);  // the gentle pace: the game loads
+    s.key(450, kFire);  // the loading screen's tap
+    s.key(470, kFire);  // the intro read
+    for (int k = 0; k < 6; ++k) s.key(520 + 3 * k, kLeft);  // the crosshair to the left
+    s.key(560, kFire);                                      // a walk there
+    for (int k = 0; k < 6; ++k) s.key(600 + 3 * k, kDown);
+    s.key(640, kFire);                                      // and another
+    for (int k = 0; k < 4; ++k) s.key(1480 + 30 * k, kFire);  // the results closed, the menu's loading tapped
+    const std::string log = run(s, 1620);
+    expectInOrder(log, {"Application::startApp", "tap 440 40", "minigame 0 opens at level 1",
+                        "the hunt at level 1 ends with result 0", "screen type 25 goes back to the minigame menu",
+                        "close", "Application::close"});
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
