@@ -91,8 +91,9 @@ list [
   # 71 the figure choice: the four figures of the inn yard, by position
   shorts [9512 9513 9514 9515]
   # 72 the mill race at Quillmoor: walk on (first, what a bare action key
-  # takes), set the channel right (the pipe board)
-  shorts [6603 6604]
+  # takes), set the channel right (the pipe board), pan the stream (gold
+  # panning)
+  shorts [6603 6604 6621]
   # 73 the figure choice's second list (never drawn): 8826 and 8827 hidden,
   # then the companions' looks
   shorts [8826 8827 8828 8829 8830]

@@ -65,6 +65,10 @@ void registerJourney() {
     cGame::s_sceneTintHook = [](int32_t slot) { cObject::s_sceneTint = slot; };
     cGame::s_applyTimeOfDayHook = &Sky::applyTimeOfDay;
     cGame::s_overlayColorHook = [] { return Sky::s_overlayColor; };
+    cGame::s_skyColorsHook = [](int32_t& top, int32_t& bottom) {
+        top = Sky::s_skyColorTop;
+        bottom = Sky::s_skyColorBottom;
+    };
     cGame::s_applyItemEffectHook = &Items::applyItemEffect;
     cGame::s_paintTravelStatusHook = &TravelPaint::paintTravelStatus;
     cGame::s_updateObjectivesHook = &Items::updateObjectives;

@@ -4,7 +4,9 @@
 
 #include "game/minigames/Hunt.h"
 #include "game/minigames/Minigame.h"
+#include "game/minigames/Panning.h"
 #include "game/minigames/PipeBoard.h"
+#include "game/minigames/Puzzle.h"
 #include "game/minigames/SequenceGame.h"
 #include "game/shell/cGame.h"
 
@@ -55,6 +57,12 @@ const char* checkParams(int32_t n) {
 const char* checkTables(int32_t screenType) {
     if (screenType == Type::HUNTING) return checkParams(M::HUNTING_ID);
     if (screenType == Type::SEQUENCE) return checkParams(M::SEQUENCE_ID);
+    if (screenType == Type::PANNING) {
+        if (const char* problem = checkParams(M::PANNING_ID)) return problem;
+        if (!rowHolds(M::Params::MONEY, M::levelCount(M::PANNING_ID))) return "gold panning's parameter row 5 is short";
+        return nullptr;
+    }
+    if (screenType == Type::PUZZLE) return checkParams(M::PUZZLE_ID);
     if (screenType == Type::PIPES) {
         if (const char* problem = checkParams(M::PIPES_ID)) return problem;
         return PipeBoard::checkLayouts(G::s_pipeLayouts);
@@ -68,6 +76,8 @@ void registerMinigames() {
     G::setScreenHandler(Type::HUNTING, &Hunt::handleHuntingScreen);
     G::setScreenHandler(Type::SEQUENCE, &SequenceGame::handleSequenceScreen);
     G::setScreenHandler(Type::PIPES, &PipeBoard::handlePipesScreen);
+    G::setScreenHandler(Type::PANNING, &Panning::handlePanningScreen);
+    G::setScreenHandler(Type::PUZZLE, &Puzzle::handlePuzzleScreen);
     G::s_leaveMinigameHook = &Minigame::leaveMinigame;
     G::s_minigameTablesCheck = &checkTables;
 }

@@ -2,8 +2,9 @@
 #pragma once
 
 // Registers the minigame screens built so far (hunting, the sequence-memory
-// game and the pipe board), the way out of a minigame that the pause menu and the
-// hidden key sequences take, and the check of the minigame tables that the
+// game, the pipe board, gold panning and the picture puzzle), the way out of
+// a minigame that the pause menu and the hidden key sequences take, and the
+// check of the minigame tables that the
 // loading steps make. The program and the test programs that open
 // minigames call it before the host runs.
 void registerMinigames();

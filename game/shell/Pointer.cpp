@@ -103,6 +103,7 @@ void cGame::releasePointer(int32_t px, int32_t py) {
         Pomarq::s_pointerHover = 0;
         s_pointerPressed = false;
         s_pointerReleased = true;
+        s_releaseEndedDrag = s_pointerDragged;
         s_pointerDragged = false;
     }
     unlockInput();
@@ -219,6 +220,7 @@ void cGame::clearPointerRelease() {
     s_releaseX = 0;
     s_releaseY = 0;
     s_zoneTapped = false;
+    s_releaseEndedDrag = false;
 }
 
 void cGame::resetPointer() {

@@ -91,6 +91,7 @@ struct cGameStatics {
     int32_t s_zoneHitB;
     int32_t s_zoneId;
     bool s_zoneTapped;
+    bool s_releaseEndedDrag;           // the pending release ended a drag, not a tap
 
     // ---- start values of the other owners (GameStatics.cpp) ------------------------
     // Set by the class initialiser; their owners give them meaning.
@@ -547,6 +548,7 @@ public:
     static inline int32_t& s_releaseX = cGame_statics.s_releaseX;
     static inline int32_t& s_releaseY = cGame_statics.s_releaseY;
     static inline bool& s_pointerReleased = cGame_statics.s_pointerReleased;
+    static inline bool& s_releaseEndedDrag = cGame_statics.s_releaseEndedDrag;
     static inline ObjectArray*& s_touchZonesA = cGame_statics.s_touchZonesA;
     static inline ObjectArray*& s_touchZonesB = cGame_statics.s_touchZonesB;
     static inline int32_t& s_zoneCountA = cGame_statics.s_zoneCountA;
@@ -1088,6 +1090,9 @@ public:
     // palettes), and the translucent overlay colour it chose (0 none).
     static inline void (*s_applyTimeOfDayHook)() = nullptr;
     static inline int32_t (*s_overlayColorHook)() = nullptr;
+    // The sky's top and bottom colours of that time of day (0xRRGGBB); set by
+    // the journey. Unset, a minigame keeps its own daylight colours.
+    static inline void (*s_skyColorsHook)(int32_t& top, int32_t& bottom) = nullptr;
 
     static inline int32_t& s_minigameMenuChoiceList = cGame_statics.s_minigameMenuChoiceList;
     static inline int32_t& s_minigameMenuText = cGame_statics.s_minigameMenuText;

@@ -1,6 +1,7 @@
 // The game program with a first screen in place of the splash that opens one
 // minigame at its practice level, through the loading screen, as the
-// minigame menu does (TV_MINIGAME=sequence, pipes or hunting), and plays it to its
+// minigame menu does (TV_MINIGAME=sequence, pipes, hunting, panning or
+// puzzle), and plays it to its
 // results page. The screens are the real ones, wrapped only to count frames
 // (each a fixed 66 ms of game time, so that a frame number always shows the
 // same picture) and to release the keys a player would: the loading
@@ -22,7 +23,9 @@
 #include "game/minigames/Hunt.h"
 #include "game/minigames/Minigame.h"
 #include "game/minigames/Minigames.h"
+#include "game/minigames/Panning.h"
 #include "game/minigames/PipeBoard.h"
+#include "game/minigames/Puzzle.h"
 #include "game/minigames/SequenceGame.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
@@ -87,6 +90,62 @@ void playPipes(int32_t sub) {
     if (sub != M::SubState::PLAY || g_pipeStep >= 5 || g_frames - g_lastKeyFrame < kAnswerGap) return;
     G::s_keys->data()[moves[g_pipeStep++]] = 1;
     g_lastKeyFrame = g_frames;
+}
+
+// Gold panning: the pan held near level with the arrow keys, FIRE held
+// while a nugget shows.
+void playPanning(int32_t sub) {
+    if (sub != M::SubState::PLAY && sub != M::SubState::TUTORIAL) return;
+    const int32_t angle = Panning::s_panAngle;
+    if (angle > 3 * 256) G::s_keys->data()[Key::LEFT] = 2;
+    else if (angle < -3 * 256) G::s_keys->data()[Key::RIGHT] = 2;
+    const int32_t t = Panning::s_panEventTimer;
+    if (t > 0 && t < Panning::WINDOW_MS - 400)
+        G::s_keys->data()[Key::FIRE] = 2;
+}
+
+// The picture puzzle, a step every few frames: the pen on a piece at rest
+// in the tray (in the tutorial the one it shows), lifted to pick it; '0'
+// until it stands upright; the pen where the piece, lifted as it is drawn,
+// lies on its place, so that it locks and is laid.
+void playPuzzle(int32_t sub) {
+    using Z = Puzzle;
+    if ((sub != M::SubState::PLAY && sub != M::SubState::TUTORIAL) || g_frames - g_lastKeyFrame < kAnswerGap) return;
+    if (M::s_minigameEndDelay > 0) return;
+    const int32_t held = Z::s_puzzleHeldPiece;
+    g_lastKeyFrame = g_frames;
+    if (held < 0) {
+        for (int32_t s = 0; s < Z::TRAY_SLOTS; ++s) {
+            const int32_t piece = Z::s_puzzleTray != nullptr ? Z::s_puzzleTray->data()[s] : -1;
+            if (piece < 0 || Z::word(piece, Z::Piece::STATE) != Z::State::IN_PLAY) continue;
+            if (sub == M::SubState::TUTORIAL && s != 1) continue;
+            const int32_t x = Z::word(piece, Z::Piece::X), y = Z::word(piece, Z::Piece::Y);
+            if ((Z::s_puzzleCursorX + 128) >> 8 != x || (Z::s_puzzleCursorY + 128) >> 8 != y) {
+                G::s_pointerPressed = true;
+                G::s_pointerX = x;
+                G::s_pointerY = y;
+            } else {
+                G::s_pointerPressed = false;
+                G::s_pointerReleased = true;
+                G::s_releaseX = x;
+                G::s_releaseY = y;
+            }
+            return;
+        }
+        return;
+    }
+    G::s_pointerPressed = false;
+    if (Z::s_puzzlePieceTransform->data()[held] != 0) {
+        release(Key::NUM0);
+        return;
+    }
+    if (Z::s_puzzleSnapped) return;
+    const int32_t lift = Z::word(held, Z::Piece::HEIGHT) / 2 + 40;
+    const int32_t dx = Z::puzzlePieceHomeX(held) - 8 - Z::word(held, Z::Piece::X);
+    const int32_t dy = Z::puzzlePieceHomeY(held) - 8 + lift - Z::word(held, Z::Piece::Y);
+    G::s_pointerPressed = true;
+    G::s_pointerX = ((Z::s_puzzleCursorX + 128) >> 8) + dx;
+    G::s_pointerY = ((Z::s_puzzleCursorY + 128) >> 8) + dy;
 }
 
 // The hunt: the arrow keys held toward a spot; true when the crosshair's
@@ -162,6 +221,8 @@ void drive() {
         return;
     }
     if (g_type == Type::SEQUENCE) answerSequence(sub);
+    else if (g_type == Type::PANNING) playPanning(sub);
+    else if (g_type == Type::PUZZLE) playPuzzle(sub);
     else if (g_type == Type::HUNTING) playHunt(sub);
     else playPipes(sub);
 }
@@ -203,6 +264,8 @@ void handleStart(int32_t msg) {
             G::s_gameState->data()[G::GameState::START_CHOICE] = 0;
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::SEQUENCE_ID] = 0;
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PIPES_ID] = 0;
+            G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PANNING_ID] = 0;
+            G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PUZZLE_ID] = 0;
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::HUNTING_ID] = 0;
             break;
         case G::MessageCode::UPDATE:
@@ -225,12 +288,16 @@ javax_microedition_midlet_MIDlet* makeMidlet() {
     registerMinigames();
     const char* which = std::getenv("TV_MINIGAME");
     if (which != nullptr && std::strcmp(which, "pipes") == 0) g_type = Type::PIPES;
+    if (which != nullptr && std::strcmp(which, "panning") == 0) g_type = Type::PANNING;
+    if (which != nullptr && std::strcmp(which, "puzzle") == 0) g_type = Type::PUZZLE;
     if (which != nullptr && std::strcmp(which, "hunting") == 0) g_type = Type::HUNTING;
     G::setScreenHandler(Type::SPLASH, &handleStart);
     G::setScreenHandler(Type::LOADING, &counted<&G::handleLoadingScreen>);
     G::setScreenHandler(Type::MESSAGE_BOX, &counted<&G::handleMessageBoxScreen>);
     G::setScreenHandler(Type::SEQUENCE, &counted<&SequenceGame::handleSequenceScreen>);
     G::setScreenHandler(Type::PIPES, &counted<&PipeBoard::handlePipesScreen>);
+    G::setScreenHandler(Type::PANNING, &counted<&Panning::handlePanningScreen>);
+    G::setScreenHandler(Type::PUZZLE, &counted<&Puzzle::handlePuzzleScreen>);
     G::setScreenHandler(Type::HUNTING, &counted<&Hunt::handleHuntingScreen>);
     return newObject<TvaleQLMR>();
 }

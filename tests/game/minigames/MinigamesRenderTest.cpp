@@ -27,6 +27,13 @@ TEST(MinigamesRender, IntroPlayAndResultsLookAsExpected) {
         // cursor; the column open and the water running; the results.
         {"pipes",
          {{20, "pipes_intro.png"}, {100, "pipes_play.png"}, {150, "pipes_flow.png"}, {195, "pipes_results.png"}}},
+        // Gold panning: the pan held near level, a nugget shining at the
+        // needle's tip with its flash.
+        {"panning", {{330, "panning_nugget.png"}}},
+        // The picture puzzle's practice: a piece held over the tray, upside
+        // down, the tutorial's pointer on its place; then the mill
+        // assembled.
+        {"puzzle", {{76, "puzzle_play.png"}, {140, "puzzle_assembled.png"}}},
         // The hunt's practice level: the hare resting by the covers; the
         // tutorial's three boxes; the hunter walking to the fallen hare
         // while the next one is announced at the edge; the results.

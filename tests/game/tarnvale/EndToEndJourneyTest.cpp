@@ -11,9 +11,9 @@
 // journey's summary and leaves the record saved at Quillmoor. Another run
 // stays at Quillmoor to set the mill race right: the pipe board, played from
 // the script's opening to its results and back to the journey, where Aunt
-// Brisa's thanks show. A run on the first leg forages with a hunt instead,
-// whose level the leg's end saves. On a difference the pictures are kept
-// for a look.
+// Brisa's thanks show; a third pans her stream for gold. A run on the
+// first leg forages with a hunt instead, whose level the leg's end saves.
+// On a difference the pictures are kept for a look.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -286,6 +286,33 @@ TEST_F(EndToEndJourney, TheBarOpensEachJournalPageAndForagingPicksAPlaceOnTheMap
                         "screenshot forage_pick.png", "cGame.handleJournalScreen: place 4 picked from list 74",
                         "screenshot forage_message.png", "close", "Application::close"});
     m_keep = !same || ::testing::Test::HasFailure();
+}
+
+// At Quillmoor the party pans Aunt Brisa's stream (her third answer): the
+// script opens gold panning through the loading screen; its tutorial's
+// boxes are read, then nobody holds the pan level, but the action key
+// pressed now and then takes three nuggets before it spills (result 1);
+// the results page goes back to the journey, whose script tells of the
+// gold and ends the journey. The level played is in the saved record.
+TEST_F(EndToEndJourney, StayingAtQuillmoorPansForGold) {
+    constexpr int kDownKey = 56;
+    std::vector<std::pair<int, std::string>> events = kLeaveMarket;
+    auto key = [&](int frame, int vk) {
+        events.push_back({frame, "keydown " + std::to_string(vk)});
+        events.push_back({frame + 2, "keyup " + std::to_string(vk)});
+    };
+    key(2295, kDownKey);
+    key(2302, kDownKey);  // "pan the stream for gold"
+    key(2310, kFireKey);
+    // The loading screen's tap, the intro, the tutorial's boxes, the
+    // results, the loading screen, the message and the journey's end.
+    for (int frame = 2350; frame <= 2830; frame += 25) key(frame, kFireKey);
+    const std::string log = run({}, 2900, kEventSeed, kDetourKeysUntil, events);
+    expectInOrder(log, {"cGame: minigame 7 opens at level 0", "the minigame of mode 8 ends with result 1",
+                        "spilled with 3 nuggets of 3", "cGame.leaveMinigame: screen type 32 goes back to the journey, scene 0", "close",
+                        "Application::close"});
+    EXPECT_EQ(savedRecord("location=37 awards"), "location 7\nawards 0 0 0 0 0 0 0 1 0 0\n");
+    m_keep = ::testing::Test::HasFailure();
 }
 
 // Foraging on the first leg turns into a hunt: the party halted (the right

@@ -66,7 +66,7 @@ private:
 // menu's tap, down to "Minigames" (past the two new journeys, "About the
 // game", which the demo's news enable, and "Options"), the hidden sequence,
 // down to the game.
-void toLevelList(Script& s, int downs) {
+void toLevelList(Script& s, int downs, int every = 10) {
     s.key(201, kFire);  // online features: no
     s.key(221, kFire);  // sound: yes
     s.key(260, kFire);  // the main menu's tap to continue
@@ -74,7 +74,7 @@ void toLevelList(Script& s, int downs) {
     s.key(320, kFire);  // minigames
     s.add(340, "tap 440 600");  // top-right corner
     s.add(350, "tap 440 40");   // top-left corner: every level offered
-    for (int k = 0; k < downs; ++k) s.key(360 + 10 * k, kDown);
+    for (int k = 0; k < downs; ++k) s.key(360 + every * k, kDown);
     s.key(381, kFire);
 }
 
@@ -161,8 +161,8 @@ TEST_F(EndToEndMinigames, TheSequenceGameFromTheMenuToItsResults) {
                         "close", "Application::close"});
     // Every level of the minigames with a screen (0: base 0 to 4 and its
     // bonus levels 5 and 6; 5: base 0 to 4 and its bonus level; 6: levels
-    // 0 to 6), nothing of the others.
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 0 0 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    // 0 to 6; 7: 0 to 4; 8: 0 to 3), nothing of the others.
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
@@ -195,7 +195,78 @@ TEST_F(EndToEndMinigames, ThePipeBoardFromTheMenuToItsResults) {
     const std::string log = run(s, 840);
     expectInOrder(log, {"Application::startApp", "tap 440 40", "the minigame of mode 7 ends with result 2",
                         "screen type 31 goes back to the minigame menu", "close", "Application::close"});
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 0 0 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    m_keep = ::testing::Test::HasFailure();
+}
+
+// The picture puzzle's practice at the gentle pace: eight pieces lie in
+// place, four are dealt unturned. Each is carried with the pen: down and up
+// on it in the tray picks it, down where it lies on its place (lifted as it
+// is drawn) locks it and up lays it. The tutorial lets only the middle
+// slot's piece be picked. Each run reads the deals from the log; the
+// fourth piece is dealt into the middle slot once its first is laid.
+TEST_F(EndToEndMinigames, ThePuzzleFromTheMenuToItsResults) {
+    struct Deal {
+        int piece, slot, homeX, homeY, height;
+    };
+    static const std::regex dealt(R"(piece (\d+) into slot (\d+), home (\d+) (\d+), height (\d+))");
+    static const std::regex trayAt(R"(the tray's slots at y (\d+))");
+    auto deals = [](const std::string& log, int& trayY) {
+        std::vector<Deal> out;
+        std::istringstream in(log);
+        for (std::string text; std::getline(in, text);) {
+            std::smatch m;
+            if (std::regex_search(text, m, dealt))
+                out.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])});
+            if (std::regex_search(text, m, trayAt)) trayY = std::stoi(m[1]);
+        }
+        return out;
+    };
+    // Pen events in portrait pixels: x = 480 - y, y = x.
+    auto pen = [](Script& s, int frame, int x, int y) {
+        const std::string at = std::to_string(480 - y) + " " + std::to_string(x);
+        s.add(frame, "down " + at);
+        s.add(frame + 2, "up " + at);
+    };
+    auto carry = [&](Script& s, int frame, int slotX, int trayY, const Deal& d) {
+        pen(s, frame, slotX, trayY);
+        pen(s, frame + 20, d.homeX - 8, d.homeY - 8 + d.height / 2 + 40);
+    };
+    const int slotX[] = {190, 320, 450};
+    std::vector<Deal> known;
+    int trayY = 0;
+    std::string log;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Script s;
+        toLevelList(s, 4, 5);
+        s.key(391, kFire);  // practice
+        s.key(401, kFire);  // the gentle pace: the game loads
+        s.key(440, kFire);  // the loading screen's tap
+        s.key(460, kFire);  // the intro read
+        for (int f = 500; f <= 540; f += 10) s.key(f, kFire);  // the tutorial's first box
+        int f = 560;
+        // The middle slot's piece first: the tutorial's second box opens once it is held.
+        const int order[] = {1, 0, 2, 3};
+        for (int k = 0; k < 4 && k < int(known.size()); ++k) {
+            const Deal& d = known[order[k]];
+            carry(s, f, slotX[d.slot], trayY, d);
+            if (k == 0)
+                for (int g = f + 6; g <= f + 14; g += 4) s.key(g, kFire);  // the second box
+            f += 40;
+        }
+        if (attempt == 2)
+            for (int k = 0; k < 4; ++k) s.key(f + 60 + 30 * k, kFire);  // the results, the menu's loading
+        log = run(s, f + 200);
+        known = deals(log, trayY);
+        ASSERT_GE(known.size(), 3u) << log;
+        if (attempt == 2) break;
+    }
+    ASSERT_EQ(known.size(), 4u) << log;
+    expectInOrder(log, {"Application::startApp", "tap 440 40", "cut into 12 pieces, 8 laid before play",
+                        "the minigame of mode 6 ends with result 2", "the last piece is laid",
+                        "screen type 33 goes back to the minigame menu", "close", "Application::close"});
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
@@ -219,7 +290,7 @@ TEST_F(EndToEndMinigames, TheHuntFromTheMenuToItsResults) {
     expectInOrder(log, {"Application::startApp", "tap 440 40", "minigame 0 opens at level 1",
                         "the hunt at level 1 ends with result 0", "screen type 25 goes back to the minigame menu",
                         "close", "Application::close"});
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 0 0 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
