@@ -33,9 +33,11 @@ protected:
     }
 
     // Runs the program on the root with the host script; answers its log.
+    // The time-out only guards against a hang: a whole journey under the
+    // thread sanitizer, run beside the other tests, takes minutes.
     std::string runProgram(const std::string& script, int seed) {
         std::ofstream(m_dir / "script.txt") << script;
-        const std::string command = "cd '" + m_dir.string() + "' && timeout 120 '" TARNVALE_PROGRAM
+        const std::string command = "cd '" + m_dir.string() + "' && timeout 600 '" TARNVALE_PROGRAM
                                     "' --headless --root '" + (m_dir / "root").string() +
                                     "' --script script.txt --log --seed " + std::to_string(seed) +
                                     " --frame-ms 66 --speed 20 > out.txt 2>&1";
