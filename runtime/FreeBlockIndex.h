@@ -6,10 +6,10 @@
 // record: one bit per granule where a free block starts, and the size class
 // of each of those blocks by slot of 3 granules, searched 16 slots at once.
 // Each of the 64 smallest block sizes is a class of its own, with one bit
-// per chunk that holds a block of that size; larger
-// blocks sit in a tree ordered by size, then address. Either way the first
-// candidate is the smallest size and, among equal sizes, the lowest address:
-// the block a walk of the address-ordered free list would have chosen.
+// per chunk that holds a block of that size; larger blocks sit in a tree
+// ordered by size, then address. Either way the first candidate is the
+// smallest size and, among equal sizes, the lowest address: the block a walk
+// of the address-ordered free list would have chosen.
 #pragma once
 
 #include <algorithm>
@@ -165,7 +165,6 @@ public:
 
 private:
     static constexpr uint8_t kLargeTag = kClassCount;
-
     static constexpr uint8_t kNoTag = 0xFF;
     static constexpr unsigned kSlots = 22;
 
