@@ -146,12 +146,6 @@ bool haveAvx2() {
 // out[j * outStride + k] = rows[k][x + j] for j < width, k < height.
 [[gnu::always_inline]] inline void transposeBlock(const uint16_t* const* rows, int32_t x, int32_t width,
                                                   int32_t height, uint16_t* out, ptrdiff_t outStride) {
-#if defined(WINCE_PIXEL_CLONES)
-    if (width >= 8 && height >= 16 && haveAvx2()) {
-        transposeBlockAvx2(rows, x, width, height, out, outStride);
-        return;
-    }
-#endif
     if (width < 8 || height < 8) {
         for (int32_t j = 0; j < width; ++j)
             for (int32_t k = 0; k < height; ++k) out[j * outStride + k] = rows[k][x + j];
@@ -167,6 +161,20 @@ bool haveAvx2() {
             WinceTranspose8x8(block, out + j0 * outStride + k0, outStride);
         }
     }
+}
+
+// The same, straight into the destination: with AVX2 where the block holds
+// a whole step. (The keyed and blended rows read the 8 x 8 steps' buffer
+// faster.)
+[[gnu::always_inline]] inline void transposeCopy(const uint16_t* const* rows, int32_t x, int32_t width,
+                                                 int32_t height, uint16_t* out, ptrdiff_t outStride) {
+#if defined(WINCE_PIXEL_CLONES)
+    if (width >= 8 && height >= 16 && haveAvx2()) {
+        transposeBlockAvx2(rows, x, width, height, out, outStride);
+        return;
+    }
+#endif
+    transposeBlock(rows, x, width, height, out, outStride);
 }
 
 // n source pixels into dst in reverse order.
@@ -246,7 +254,7 @@ template <class Op>
             const int32_t tw = std::min(kTile, p.width - x0);
             uint16_t* first = runs + ptrdiff_t(x0) * columnStep;
             if constexpr (std::is_same_v<Op, CopyOp>) {
-                transposeBlock(in, x0, tw, th, first, columnStep);
+                transposeCopy(in, x0, tw, th, first, columnStep);
             } else {
                 transposeBlock(in, x0, tw, th, buffer, kTile);
                 if (th == kTile) {  // a constant length: straight vector code
