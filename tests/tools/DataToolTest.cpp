@@ -213,7 +213,7 @@ TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
         {onRoot("array 4 9"), 1, "pack \"4\" has no entry 9"},
         {onRoot("pack 99"), 1, "no pack \"99\""},
         {onRoot("text 4 0"), 1, "fills no text table"},
-        {onRoot("tilemap 3 49"), 1, "entry 49 holds no tile layer header"},
+        {onRoot("tilemap 3 36"), 1, "entry 36 holds no tile layer header"},
         {onRoot("cinematic 3 43"), 1, "entry 43 holds no cinematics"},
         {onRoot("cinematic 3 46"), 1, "entry 46: offset 4: the stream ends inside a track header"},
         {onRoot("scene 3 99"), 1, "pack \"3\" has no entry 99"},
