@@ -6,7 +6,6 @@
 #include "engine/ASprite.h"
 #include "engine/TNLibPlayer.h"
 #include "game/journey/cObject.h"
-#include "log/DebugPrintf.h"
 
 namespace {
 

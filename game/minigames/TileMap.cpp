@@ -84,7 +84,7 @@ void stepScene(bool update, bool animate) {
 
 // A coin or a hazard cell entered by the walker (cGame::s_tileCellEnteredHook).
 void cellEntered(int32_t property, int32_t x, int32_t y) {
-    if (property == 6) {
+    if (property == T::COIN_PROPERTY) {
         if (TNLibPlayer* icon = M::s_flyingIconPlayer) {
             icon->setSprite(G::spriteAt(G::SPRITE_UI));
             icon->setAnim(T::FLYING_COIN_ANIM, -1);
@@ -95,7 +95,7 @@ void cellEntered(int32_t property, int32_t x, int32_t y) {
         M::setWord(GS::MONEY, M::word(GS::MONEY) + money);
         M::addTally(kMoneyTally, money);
         G::playSound(kEffects, kCoinSound, false);
-    } else if (property == 15) {
+    } else if (property == T::HAZARD_PROPERTY) {
         if (TNLibPlayer* splash = T::s_hazardPlayer) {
             M::restart(splash, kHazardAnim, 1);
             place(splash, x, y);

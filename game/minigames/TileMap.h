@@ -30,6 +30,9 @@ public:
     static constexpr int32_t COIN_TARGET_X = 106;    // the HUD's coin counter
     static constexpr int32_t COIN_TARGET_Y = 24;
     static constexpr int32_t LEVEL_CAP = 9;
+    // Tile properties the walker reports.
+    static constexpr int32_t COIN_PROPERTY = 6;
+    static constexpr int32_t HAZARD_PROPERTY = 15;
 
     // Sets the handler and the walker's report of the cells it enters.
     static void registerScreen();

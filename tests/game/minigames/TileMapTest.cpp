@@ -58,7 +58,7 @@ protected:
         return slot;
     }
     // The walker enters a gold cell.
-    static void takeCoin() { cGame::s_tileCellEnteredHook(6, 300, 250); }
+    static void takeCoin() { cGame::s_tileCellEnteredHook(T::COIN_PROPERTY, 300, 250); }
 };
 
 // A coin pays at once and counts 250 ms later, when its flight to the HUD
@@ -102,7 +102,13 @@ TEST_F(TileMapTest, AStunPausesTheWholeScene) {
         SCOPED_TRACE(choice);
         resetScreens();
         play(1, false, choice);
+        // The walker stunned in a pool: it sets the time, the screen splashes.
         cGame::s_walkerStunTime = cGame::s_walkerStunTimes->data()[choice];
+        cGame::s_tileCellEnteredHook(T::HAZARD_PROPERTY, 450, 350);
+        ASSERT_NE(T::s_hazardPlayer, nullptr);
+        EXPECT_EQ(T::s_hazardPlayer->anim, 0);
+        EXPECT_EQ(T::s_hazardPlayer->x, 450);
+        EXPECT_EQ(T::s_hazardPlayer->y, 350);
         frames(int(paused) + 2);
         ASSERT_EQ(g_updates.size(), paused + 2);
         for (size_t k = 0; k < paused; ++k) EXPECT_FALSE(g_updates[k]) << k;
