@@ -73,11 +73,13 @@ TEST_F(TileMapTest, CoinsCountWhenTheyArriveAndTheLastEndsTheLevel) {
         EXPECT_EQ(word(GS::MONEY), money + 7 * coin);
         EXPECT_EQ(M::tally(23), 7 * coin);
         EXPECT_EQ(M::s_flyingIconTime, 250);
+        ASSERT_NE(M::s_flyingIconPlayer, nullptr);
+        EXPECT_EQ(M::s_flyingIconPlayer->anim, T::FLYING_COIN_ANIM);
+        EXPECT_EQ(M::s_flyingIconPlayer->x, 300);
         // 250 - 66 x 3 = 52: still flying after three updates.
         frames(3);
         EXPECT_EQ(M::s_minigameScore, coin - 1);
         EXPECT_EQ(M::s_minigameEndDelay, 0);
-        ASSERT_NE(M::s_flyingIconPlayer, nullptr);
         EXPECT_LT(M::s_flyingIconPlayer->x, 300);
         canvasFrame();
         EXPECT_EQ(M::s_minigameScore, coin);
