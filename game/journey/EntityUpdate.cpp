@@ -213,9 +213,7 @@ void cObject::update(cObject* e) {
         case Kind::LAYER: updateKind3(e); break;
         case Kind::INTERACTIVE: updateKind5(e); break;
         case Kind::WALKER: updateKind6(e); break;
-        case Kind::TILE_WALKER:
-            if (s_updateKind12Hook != nullptr) s_updateKind12Hook(e);
-            break;
+        case Kind::TILE_WALKER: updateKind12(e); break;
         default: break;
     }
     if (e->labelSlot != -1) placeLabel(e);

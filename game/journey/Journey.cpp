@@ -38,6 +38,26 @@ void raiseScriptFlag(int32_t bit) {
 // the new context's index.
 void startScript(int32_t script, int32_t param) { ScriptMachine::startScript(script, param); }
 
+// The tile map's scene, in display order.
+void stepTileScene(bool update, bool animate) {
+    for (cObject* e = cObject::firstInDisplayList(); e != nullptr; e = e->next) {
+        if (update) cObject::update(e);
+        if (animate) cObject::animate(e);
+    }
+}
+
+void paintTileScene(void (*paintMap)()) {
+    for (cObject* e = cObject::firstInDisplayList(); e != nullptr; e = e->next) {
+        if (e->type == cObject::Type::REFERENCE_LAYER && paintMap != nullptr) paintMap();
+        cObject::paint(e, 1);
+    }
+}
+
+TNLibPlayer* tileWalkerPlayer() {
+    cObject* walker = cObject::objectAt(cObject::s_tileWalkerIndex);
+    return walker != nullptr && walker->kind == cObject::Kind::TILE_WALKER ? walker->player : nullptr;
+}
+
 }  // namespace
 
 void registerJourney() {
@@ -72,4 +92,7 @@ void registerJourney() {
     cGame::s_applyItemEffectHook = &Items::applyItemEffect;
     cGame::s_paintTravelStatusHook = &TravelPaint::paintTravelStatus;
     cGame::s_updateObjectivesHook = &Items::updateObjectives;
+    cGame::s_tileSceneStepHook = &stepTileScene;
+    cGame::s_tileScenePaintHook = &paintTileScene;
+    cGame::s_tileWalkerPlayerHook = &tileWalkerPlayer;
 }

@@ -33,6 +33,8 @@ struct cObjectStatics {
     IntArray* s_walkerX;          // int[23] by scene: kept walker position, 0 none
     IntArray* s_walkerY;
     int32_t s_tileWalkerIndex;
+    int32_t s_walkerAxis;         // the tile walker's last move: 0 horizontal, 1 vertical
+    int32_t s_walkerCellKind;     // property of the cell it last tried to enter
 };
 extern cObjectStatics cObject_statics;
 
@@ -200,6 +202,8 @@ public:
     static inline IntArray*& s_walkerX = cObject_statics.s_walkerX;
     static inline IntArray*& s_walkerY = cObject_statics.s_walkerY;
     static inline int32_t& s_tileWalkerIndex = cObject_statics.s_tileWalkerIndex;
+    static inline int32_t& s_walkerAxis = cObject_statics.s_walkerAxis;
+    static inline int32_t& s_walkerCellKind = cObject_statics.s_walkerCellKind;
 
     // The 32 fields, in this order.
     int32_t id = 0;
@@ -270,6 +274,37 @@ public:
     static void updateKind5(cObject* entity);
     static void updateKind6(cObject* entity);
 
+    // ---- the tile walker (TileWalker.cpp) ------------------------------------------------
+    //
+    // Kind 12 on tile layer 0 of the tile-map scene: cells of 100 px, the
+    // walker's position at (column x 100 + 50, row x 100 + 72). The cells it
+    // enters become a walled path in cGame::s_tileMapA, their corner pieces
+    // bits 4 to 7 of cGame::s_tileMapB.
+    static void updateKind12(cObject* entity);
+    // The property of the tile at (column, row) of layer 0; a value past the
+    // property table, or -1, blocks (TILE_BLOCK).
+    static int32_t getTileCell(cObject* entity, int32_t column, int32_t row);
+    // Removes the wall bits of a walled cell (the matching wall of the
+    // neighbour across each removed side: 4 -> 1, 8 -> 2, 1 -> 4, 2 -> 8),
+    // or with make walls a fresh cell on every side but bits (and the top
+    // in row 3). Outside the grid or in rows 0 to 2: nothing, 0.
+    static int32_t openTileEdge(cObject* entity, int32_t column, int32_t row, int32_t bits, bool make);
+    // Recomputes the corner bits (4 top-left, 5 bottom-left, 6 bottom-right,
+    // 7 top-right) of the cell's s_tileMapB byte.
+    static void updateTileCorners(cObject* entity, int32_t column, int32_t row);
+
+    static constexpr int32_t TILE_WALKER_TYPE = 52;
+    static constexpr int32_t TILE_WALKER_STATE = 4;
+    static constexpr int32_t TILE_CELL = 100;       // px
+    static constexpr int32_t TILE_FIRST_ROW = 2;    // rows above are out of bounds
+    static constexpr int32_t TILE_WALL_ROW = 3;     // the first row that gets walls; its top stays open
+    static constexpr int32_t TILE_MOVE_MS = 500;
+    // Tile properties.
+    static constexpr int32_t TILE_BLOCK = 4;
+    static constexpr int32_t TILE_COIN = 6;
+    static constexpr int32_t TILE_PLAIN = 8;
+    static constexpr int32_t TILE_HAZARD = 15;
+
     static constexpr int32_t WALKER_MIN_SPEED = 150;  // px/s
     static constexpr int32_t WALKER_MAX_SPEED = 224;
     static constexpr int32_t WALKER_SPEED_STEP = 3;
@@ -289,8 +324,6 @@ public:
     // The cinematic player: sets (true) or clears its hold flag, held while
     // an entity with Flag::HOLDING is still moving.
     static inline void (*s_cinematicHoldHook)(bool hold) = nullptr;
-    // The tile-map minigame: the update of its walker (kind 12).
-    static inline void (*s_updateKind12Hook)(cObject* entity) = nullptr;
 
     // ---- location loading (LocationLoad.cpp) ------------------------------------------------
     //

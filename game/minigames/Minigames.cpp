@@ -8,6 +8,7 @@
 #include "game/minigames/PipeBoard.h"
 #include "game/minigames/Puzzle.h"
 #include "game/minigames/SequenceGame.h"
+#include "game/minigames/TileMap.h"
 #include "game/shell/cGame.h"
 
 namespace {
@@ -63,6 +64,11 @@ const char* checkTables(int32_t screenType) {
         return nullptr;
     }
     if (screenType == Type::PUZZLE) return checkParams(M::PUZZLE_ID);
+    if (screenType == Type::TILE_MAP) {
+        if (const char* problem = checkParams(M::TILE_MAP_ID)) return problem;
+        if (!rowHolds(M::Params::MONEY, M::levelCount(M::TILE_MAP_ID))) return "the tile map's parameter row 5 is short";
+        return nullptr;
+    }
     if (screenType == Type::PIPES) {
         if (const char* problem = checkParams(M::PIPES_ID)) return problem;
         return PipeBoard::checkLayouts(G::s_pipeLayouts);
@@ -78,6 +84,7 @@ void registerMinigames() {
     G::setScreenHandler(Type::PIPES, &PipeBoard::handlePipesScreen);
     G::setScreenHandler(Type::PANNING, &Panning::handlePanningScreen);
     G::setScreenHandler(Type::PUZZLE, &Puzzle::handlePuzzleScreen);
+    TileMap::registerScreen();
     G::s_leaveMinigameHook = &Minigame::leaveMinigame;
     G::s_minigameTablesCheck = &checkTables;
 }

@@ -123,6 +123,7 @@ struct cGameStatics {
     IntArray* s_panPacePercent;
     IntArray* s_tileMapTimeBonus;
     IntArray* s_walkerStunTimes;
+    int32_t s_walkerStunTime;  // ms the tile walker stays stunned
     IntArray* s_onlineConnectText;
     IntArray* s_onlineMenuItems;
     int32_t s_onlineMenuCount;
@@ -1093,6 +1094,17 @@ public:
     // The sky's top and bottom colours of that time of day (0xRRGGBB); set by
     // the journey. Unset, a minigame keeps its own daylight colours.
     static inline void (*s_skyColorsHook)(int32_t& top, int32_t& bottom) = nullptr;
+    // The tile map's scene, set by the journey: one step of the location's
+    // entities in display order (cObject.update when `update`, cObject.animate
+    // when `animate`); their paint (layer 1), calling paintMap before the
+    // first entity of type 7; the tile walker's main player (null without
+    // one). Unset, the scene is neither stepped nor drawn.
+    static inline void (*s_tileSceneStepHook)(bool update, bool animate) = nullptr;
+    static inline void (*s_tileScenePaintHook)(void (*paintMap)()) = nullptr;
+    static inline TNLibPlayer* (*s_tileWalkerPlayerHook)() = nullptr;
+    // Set by the tile map: the walker has entered a coin (property 6) or a
+    // hazard (15) cell whose centre is at (x, y) on the screen.
+    static inline void (*s_tileCellEnteredHook)(int32_t property, int32_t x, int32_t y) = nullptr;
 
     static inline int32_t& s_minigameMenuChoiceList = cGame_statics.s_minigameMenuChoiceList;
     static inline int32_t& s_minigameMenuText = cGame_statics.s_minigameMenuText;
@@ -1167,6 +1179,7 @@ public:
     static inline IntArray*& s_panPacePercent = cGame_statics.s_panPacePercent;
     static inline IntArray*& s_tileMapTimeBonus = cGame_statics.s_tileMapTimeBonus;
     static inline IntArray*& s_walkerStunTimes = cGame_statics.s_walkerStunTimes;
+    static inline int32_t& s_walkerStunTime = cGame_statics.s_walkerStunTime;
     static inline IntArray*& s_onlineConnectText = cGame_statics.s_onlineConnectText;
     static inline IntArray*& s_onlineMenuItems = cGame_statics.s_onlineMenuItems;
     static inline int32_t& s_onlineMenuCount = cGame_statics.s_onlineMenuCount;

@@ -1,7 +1,7 @@
 // The game program with a first screen in place of the splash that opens one
 // minigame at its practice level, through the loading screen, as the
-// minigame menu does (TV_MINIGAME=sequence, pipes, hunting, panning or
-// puzzle), and plays it to its
+// minigame menu does (TV_MINIGAME=sequence, pipes, hunting, panning,
+// puzzle or tilemap), and plays it to its
 // results page. The screens are the real ones, wrapped only to count frames
 // (each a fixed 66 ms of game time, so that a frame number always shows the
 // same picture) and to release the keys a player would: the loading
@@ -9,7 +9,8 @@
 // a look, the sequence game's answers read from the sequence it shows, and
 // on the pipe board the swap that opens the practice board's column, and in
 // the hunt the crosshair steered by the arrow keys to the nearest animal in
-// sight (FIRE once it is on it) or carcass (FIRE to fetch it). The
+// sight (FIRE once it is on it) or carcass (FIRE to fetch it), and in the
+// tile map a fixed way through the first burrow to every coin. The
 // results page is left as it is. Takes the host options (--root,
 // --headless, --script ...).
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "game/minigames/PipeBoard.h"
 #include "game/minigames/Puzzle.h"
 #include "game/minigames/SequenceGame.h"
+#include "game/minigames/TileMap.h"
 #include "game/shell/TvaleQLMR.h"
 #include "game/shell/cGame.h"
 #include "log/DebugPrintf.h"
@@ -56,6 +58,7 @@ int32_t g_introSince = -1;   // the frame the intro was first seen in
 int32_t g_lastKeyFrame = -100;
 int32_t g_pipeStep = 0;      // the next of the pipe board's moves
 int32_t g_boxSince = -1;     // the frame a hunting tutorial box opened in
+int32_t g_tileStep = 0;      // the next move of the tile map's way
 
 int32_t topType() { return G::s_topScreen >= 0 ? G::screenWord(G::s_topScreen, G::Screen::type) : 0; }
 
@@ -148,6 +151,17 @@ void playPuzzle(int32_t sub) {
     G::s_pointerY = ((Z::s_puzzleCursorY + 128) >> 8) + dy;
 }
 
+// The first burrow (maps/burrow0.txt) from the walker's cell on the grass:
+// a way round the rocks and pools past its nine coins, a move every
+// 10 frames (a move takes 500 ms).
+void playTileMap(int32_t sub) {
+    static const char kWay[] = "LDDDDDLDDDDRRRURURRRUULRRRUUURRRDDRRDDDRDD";
+    if (sub != M::SubState::PLAY || g_tileStep >= int32_t(sizeof kWay) - 1 || g_frames - g_lastKeyFrame < 10) return;
+    const char m = kWay[g_tileStep++];
+    G::s_keys->data()[m == 'L' ? Key::LEFT : m == 'R' ? Key::RIGHT : m == 'U' ? Key::UP : Key::DOWN] = 1;
+    g_lastKeyFrame = g_frames;
+}
+
 // The hunt: the arrow keys held toward a spot; true when the crosshair's
 // middle is within 6 px of it.
 bool steer(int32_t x, int32_t y) {
@@ -224,6 +238,7 @@ void drive() {
     else if (g_type == Type::PANNING) playPanning(sub);
     else if (g_type == Type::PUZZLE) playPuzzle(sub);
     else if (g_type == Type::HUNTING) playHunt(sub);
+    else if (g_type == Type::TILE_MAP) playTileMap(sub);
     else playPipes(sub);
 }
 
@@ -267,6 +282,7 @@ void handleStart(int32_t msg) {
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PANNING_ID] = 0;
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::PUZZLE_ID] = 0;
             G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::HUNTING_ID] = 0;
+            G::s_gameState->data()[G::GameState::MINIGAME_LEVEL + M::TILE_MAP_ID] = 0;
             break;
         case G::MessageCode::UPDATE:
             stepGameTime();
@@ -291,6 +307,7 @@ javax_microedition_midlet_MIDlet* makeMidlet() {
     if (which != nullptr && std::strcmp(which, "panning") == 0) g_type = Type::PANNING;
     if (which != nullptr && std::strcmp(which, "puzzle") == 0) g_type = Type::PUZZLE;
     if (which != nullptr && std::strcmp(which, "hunting") == 0) g_type = Type::HUNTING;
+    if (which != nullptr && std::strcmp(which, "tilemap") == 0) g_type = Type::TILE_MAP;
     G::setScreenHandler(Type::SPLASH, &handleStart);
     G::setScreenHandler(Type::LOADING, &counted<&G::handleLoadingScreen>);
     G::setScreenHandler(Type::MESSAGE_BOX, &counted<&G::handleMessageBoxScreen>);
@@ -299,6 +316,7 @@ javax_microedition_midlet_MIDlet* makeMidlet() {
     G::setScreenHandler(Type::PANNING, &counted<&Panning::handlePanningScreen>);
     G::setScreenHandler(Type::PUZZLE, &counted<&Puzzle::handlePuzzleScreen>);
     G::setScreenHandler(Type::HUNTING, &counted<&Hunt::handleHuntingScreen>);
+    G::setScreenHandler(Type::TILE_MAP, &counted<&TileMap::handleTileMapScreen>);
     return newObject<TvaleQLMR>();
 }
 

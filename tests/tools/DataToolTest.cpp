@@ -148,34 +148,40 @@ TEST_F(DataTool, ListsTheSoundsWithTheirContentTypes) {
     }
 }
 
-// The demo tile map came through the archive and the pack reader as its
-// source draws it; the second map is all zero.
+// The demo tile maps came through the archive and the pack reader as their
+// sources draw them; the second maps are all zero.
 TEST_F(DataTool, PrintsTheTileMapAsItsSourceDrawsIt) {
-    const Outcome printed = run(onRoot("tilemap 3 46"));
-    ASSERT_EQ(printed.code, 0) << printed.err;
     const TileSet tiles = readTileSet("maps/tileset.txt", kProjectData);
-    std::istringstream source(readText(kProjectData / "maps" / "burrow0.txt"));
-    std::vector<std::string> rows;
-    bool inRows = false;
-    for (std::string line; std::getline(source, line);) {
-        if (inRows && !line.empty() && line[0] != '#') rows.push_back(line);
-        inRows = inRows || line == "rows";
-    }
-    ASSERT_FALSE(rows.empty());
-    auto cell = [](const std::string& value, bool first) { return std::string(first ? 0 : 1, ' ') + std::string(3 - value.size(), ' ') + value; };
-    std::string map, zeros;
-    for (const std::string& row : rows) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            const int tile = tiles.tileOf[int(row[i])];
-            ASSERT_GE(tile, 0) << row;
-            map += cell(tile == kNoTile ? "-" : std::to_string(tile), i == 0);
-            zeros += cell("0", i == 0);
+    // Map m of the tile-map scene's levels in entries 46 + 3m to 48 + 3m.
+    for (int m = 0; m < 10; ++m) {
+        SCOPED_TRACE(m);
+        const int first = 46 + 3 * m;
+        const Outcome printed = run(onRoot("tilemap 3 " + std::to_string(first)));
+        ASSERT_EQ(printed.code, 0) << printed.err;
+        std::istringstream source(readText(kProjectData / "maps" / ("burrow" + std::to_string(m) + ".txt")));
+        std::vector<std::string> rows;
+        bool inRows = false;
+        for (std::string line; std::getline(source, line);) {
+            if (inRows && !line.empty() && line[0] != '#') rows.push_back(line);
+            inRows = inRows || line == "rows";
         }
-        map += "\n";
-        zeros += "\n";
+        ASSERT_FALSE(rows.empty());
+        auto cell = [](const std::string& value, bool first) { return std::string(first ? 0 : 1, ' ') + std::string(3 - value.size(), ' ') + value; };
+        std::string map, zeros;
+        for (const std::string& row : rows) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                const int tile = tiles.tileOf[int(row[i])];
+                ASSERT_GE(tile, 0) << row;
+                map += cell(tile == kNoTile ? "-" : std::to_string(tile), i == 0);
+                zeros += cell("0", i == 0);
+            }
+            map += "\n";
+            zeros += "\n";
+        }
+        EXPECT_EQ(printed.out, std::to_string(rows[0].size()) + " x " + std::to_string(rows.size()) + " tiles\ntile map (entry " +
+                                   std::to_string(first + 1) + "):\n" + map + "second map (entry " + std::to_string(first + 2) +
+                                   "):\n" + zeros);
     }
-    EXPECT_EQ(printed.out, std::to_string(rows[0].size()) + " x " + std::to_string(rows.size()) + " tiles\ntile map (entry 47):\n" + map +
-                               "second map (entry 48):\n" + zeros);
 }
 
 TEST_F(DataTool, PrintsTheDemoCinematicsInTheirSourceForm) {
@@ -213,7 +219,7 @@ TEST_F(DataTool, FailuresExitWithTheLogAndNoOutput) {
         {onRoot("array 4 9"), 1, "pack \"4\" has no entry 9"},
         {onRoot("pack 99"), 1, "no pack \"99\""},
         {onRoot("text 4 0"), 1, "fills no text table"},
-        {onRoot("tilemap 3 49"), 1, "entry 49 holds no tile layer header"},
+        {onRoot("tilemap 3 36"), 1, "entry 36 holds no tile layer header"},
         {onRoot("cinematic 3 43"), 1, "entry 43 holds no cinematics"},
         {onRoot("cinematic 3 46"), 1, "entry 46: offset 4: the stream ends inside a track header"},
         {onRoot("scene 3 99"), 1, "pack \"3\" has no entry 99"},

@@ -333,6 +333,11 @@ TEST_F(MinigameFrameworkTest, LoadingRefusesTablesTooShortToPlay) {
     };
     IntArray* layouts = newIntArray(PipeBoard::LAYOUT_WORDS * PipeBoard::LEVELS);
     for (int32_t i = 0; i < layouts->m_length; ++i) layouts->data()[i] = i % PipeBoard::LAYOUT_WORDS < 2 ? 0 : 1;
+    // The tile map's ten levels, money per coin for `money` of them.
+    auto tileMap = [&](int32_t money) {
+        return rows({ints({14, 31}), ints({0}), ints({1, 2}), ints({0}), ints({0}), newIntArray(money),
+                     newIntArray(10), newIntArray(10)});
+    };
     struct Case {
         const char* label;
         int32_t type;
@@ -359,6 +364,8 @@ TEST_F(MinigameFrameworkTest, LoadingRefusesTablesTooShortToPlay) {
         {"layouts for three levels", Type::PIPES, whole(), shortLayouts, "not 266"},
         {"a cell that is no piece", Type::PIPES, whole(), badCell, "pipe layout 2: cell 5"},
         {"a source outside the board", Type::PIPES, whole(), badSource, "pipe layout 4: source 6"},
+        {"whole tile map tables", Type::TILE_MAP, tileMap(10), nullptr, nullptr},
+        {"tile map money for nine levels", Type::TILE_MAP, tileMap(9), nullptr, "row 5 is short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -44,6 +44,10 @@ TEST(MinigamesRender, IntroPlayAndResultsLookAsExpected) {
           {120, "hunting_tutorial_3.png"},
           {134, "hunting_fetch.png"},
           {400, "hunting_results.png"}}},
+        // The tile map's practice: the intro with its goal; the walker
+        // digging through gravel with its walled path behind it, a corner
+        // piece at the bend; the results, the walker cheering behind them.
+        {"tilemap", {{20, "tilemap_intro.png"}, {440, "tilemap_play.png"}, {560, "tilemap_results.png"}}},
     };
     for (const Shots& s : runs) {
         SCOPED_TRACE(s.minigame);

@@ -1,13 +1,14 @@
 // The game program on the demo data, headless, with a fixed seed and a clock
 // counted in frames, playing each minigame from the minigame menu to its
 // results page and back. The menu's hidden sequence (the top-right, then the
-// top-left corner) marks every level of the minigames built so far played,
+// top-left corner) marks every level of the six minigames played,
 // which the saved record then holds, as the Python reader decodes it. The
 // sequence game is played at its practice level by answering what it shows:
 // each run reads the steps shown from the log, and the next run answers
 // them, until the third turn is won. The pipe board is played at level 1,
 // whose board the demo data fixes: three swaps open the way. The hunt is
-// played at level 1 until its time is up.
+// played at level 1 until its time is up. The tile map's first burrow is
+// dug through to its nine coins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,8 +162,8 @@ TEST_F(EndToEndMinigames, TheSequenceGameFromTheMenuToItsResults) {
                         "close", "Application::close"});
     // Every level of the minigames with a screen (0: base 0 to 4 and its
     // bonus levels 5 and 6; 5: base 0 to 4 and its bonus level; 6: levels
-    // 0 to 6; 7: 0 to 4; 8: 0 to 3), nothing of the others.
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    // 0 to 6; 7: 0 to 4; 8: 0 to 3; 9: 0 to 9), nothing of the others.
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 1023\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
@@ -195,7 +196,7 @@ TEST_F(EndToEndMinigames, ThePipeBoardFromTheMenuToItsResults) {
     const std::string log = run(s, 840);
     expectInOrder(log, {"Application::startApp", "tap 440 40", "the minigame of mode 7 ends with result 2",
                         "screen type 31 goes back to the minigame menu", "close", "Application::close"});
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 1023\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
@@ -265,8 +266,8 @@ TEST_F(EndToEndMinigames, ThePuzzleFromTheMenuToItsResults) {
     expectInOrder(log, {"Application::startApp", "tap 440 40", "cut into 12 pieces, 8 laid before play",
                         "the minigame of mode 6 ends with result 2", "the last piece is laid",
                         "screen type 33 goes back to the minigame menu", "close", "Application::close"});
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 1023\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 1023\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
@@ -290,7 +291,34 @@ TEST_F(EndToEndMinigames, TheHuntFromTheMenuToItsResults) {
     expectInOrder(log, {"Application::startApp", "tap 440 40", "minigame 0 opens at level 1",
                         "the hunt at level 1 ends with result 0", "screen type 25 goes back to the minigame menu",
                         "close", "Application::close"});
-    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 0\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 1023\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
+    m_keep = ::testing::Test::HasFailure();
+}
+
+// The tile map's practice level (the first burrow, untimed): the tutorial's
+// two boxes read, then the walker steered round the rocks and pools to
+// every coin, a move every 10 frames; the last coin ends the level with
+// result 2 and the results page goes back to the minigame menu.
+TEST_F(EndToEndMinigames, TheTileMapFromTheMenuToItsResults) {
+    Script s;
+    toLevelList(s, 5, 4);
+    s.key(391, kFire);  // practice
+    s.key(401, kFire);  // the gentle pace: the game loads
+    s.key(440, kFire);  // the loading screen's tap
+    s.key(460, kFire);  // the intro read
+    for (int f = 500; f <= 600; f += 10) s.key(f, kFire);  // the tutorial's two boxes
+    const std::string way = "LDDDDDLDDDDRRRURURRRUULRRRUUURRRDDRRDDDRDD";
+    int f = 650;
+    for (char m : way) {
+        s.key(f, m == 'L' ? kLeft : m == 'R' ? kRight : m == 'U' ? kUp : kDown);
+        f += 10;
+    }
+    for (int k = 0; k < 4; ++k) s.key(f + 60 + 30 * k, kFire);  // the results closed, the menu's loading tapped
+    const std::string log = run(s, f + 200);
+    expectInOrder(log, {"Application::startApp", "tap 440 40", "level 0, 9 coins, target",
+                        "the minigame of mode 10 ends with result 2", "9 coins of 9 (target 5), result 2",
+                        "screen type 34 goes back to the minigame menu", "close", "Application::close"});
+    EXPECT_EQ(savedRecord("awards awardLevels"), "awards 31 0 0 0 0 31 127 31 15 1023\nawardLevels 3 0 0 0 0 1 0 0 0 0\n");
     m_keep = ::testing::Test::HasFailure();
 }
 
