@@ -104,6 +104,26 @@ void BM_FillRect(benchmark::State& state) {
 }
 BENCHMARK(BM_FillRect)->ArgName("alpha")->Arg(255)->Arg(128);
 
+// The game's frame hand-over: a 640 x 480 landscape back buffer turned onto
+// the portrait screen in 8 x 8 regions of 80 x 60, as cGame::blitBackBuffer
+// draws it every frame.
+void BM_TurnScreen(benchmark::State& state) {
+    Scene& s = scene();
+    Image* back = newObject<Image>(kScreenH, kScreenW, 0, 0);
+    auto* p = reinterpret_cast<uint16_t*>(static_cast<ShortArray*>(back->m_pixels)->data());
+    for (int i = 0; i < kScreenW * kScreenH; ++i) p[i] = uint16_t(i * 2654435761u >> 16);
+    constexpr int kTiles = 8, w = kScreenH / kTiles, h = kScreenW / kTiles;
+    for (auto _ : state) {
+        for (int i = 0; i < kTiles; ++i)
+            for (int j = 0; j < kTiles; ++j) s.g->drawRegion(back, w * i, h * j, w, h, 5, h * (kTiles - 1 - j), w * i, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kScreenW * kScreenH);
+    state.SetBytesProcessed(state.iterations() * kScreenW * kScreenH * 2);
+    state.SetLabel("vs BM_MemcpyScreen goal 0.3");
+}
+BENCHMARK(BM_TurnScreen);
+
 void BM_MemcpyScreen(benchmark::State& state) {
     Scene& s = scene();
     std::vector<uint16_t> source(size_t(kScreenW) * kScreenH, 0x3333);

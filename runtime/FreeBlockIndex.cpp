@@ -80,7 +80,7 @@ void FreeBlockIndex::reset(char* base, int32_t arenaSize) {
     m_base = base;
     size_t granules = base == nullptr ? 0 : size_t(arenaSize) / kGranule;
     size_t chunks = (granules + 63) / 64;
-    m_chunks.assign(chunks, Chunk{});
+    m_chunks.assign(chunks, emptyChunk());
     m_startChunks.reset(chunks);
     for (BitTree& t : m_classChunks) t.reset(chunks);
     std::fill(std::begin(m_classFirst), std::end(m_classFirst), BitTree::kNone);
@@ -148,9 +148,8 @@ char* FreeBlockIndex::firstOfClass(int c, const char* skip1, const char* skip2) 
     const BitTree& chunks = m_classChunks[c];
     for (size_t chunk = m_classFirst[c]; chunk != BitTree::kNone; chunk = chunks.next(chunk + 1)) {
         const Chunk& k = m_chunks[chunk];
-        for (uint64_t w = k.starts; w != 0; w &= w - 1) {
-            if (k.tags[slotOf(size_t(__builtin_ctzll(w)))] != c) continue;
-            char* b = m_base + ((chunk << 6) | size_t(__builtin_ctzll(w))) * kGranule;
+        for (uint32_t slots = slotsOf(k, uint8_t(c)); slots != 0; slots &= slots - 1) {
+            char* b = startIn(chunk, k, unsigned(__builtin_ctz(slots)));
             if (b != skip1 && b != skip2) return b;
         }
     }
@@ -179,7 +178,7 @@ bool FreeBlockIndex::check(const std::vector<char*>& freeBlocks, const char** wh
     };
     auto sizeAt = [](const char* b) { return *reinterpret_cast<const int32_t*>(b); };
     // The chunk records, rebuilt from the free blocks.
-    std::vector<Chunk> expected(m_chunks.size(), Chunk{});
+    std::vector<Chunk> expected(m_chunks.size(), emptyChunk());
     int32_t counts[kClassCount] = {};
     std::vector<uint64_t> large;
     for (char* b : freeBlocks) {
@@ -194,10 +193,10 @@ bool FreeBlockIndex::check(const std::vector<char*>& freeBlocks, const char** wh
     for (size_t i = 0; i < m_chunks.size(); ++i) {
         const Chunk& k = m_chunks[i];
         if (k.starts != expected[i].starts) return fail("address index differs from the free blocks");
-        for (uint64_t w = k.starts; w != 0; w &= w - 1) {
-            unsigned slot = slotOf(size_t(__builtin_ctzll(w)));
-            if (k.tags[slot] != expected[i].tags[slot]) return fail("size class of a free block wrong");
-        }
+        for (unsigned slot = 0; slot < std::size(k.tags); ++slot)
+            if (k.tags[slot] != expected[i].tags[slot])
+                return fail(expected[i].tags[slot] == kNoTag ? "size class left where no free block starts"
+                                                             : "size class of a free block wrong");
         if (m_startChunks.test(i) != (k.starts != 0)) return fail("address index summary wrong");
         for (int c = 0; c < kClassCount; ++c)
             if (m_classChunks[c].test(i) != chunkHasTag(i, uint8_t(c)))

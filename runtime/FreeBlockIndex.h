@@ -4,18 +4,25 @@
 //
 // The arena is cut into chunks of 64 granules (512 bytes). Each chunk has a
 // record: one bit per granule where a free block starts, and the size class
-// of each of those blocks. Each of the 64 smallest block sizes is a class of
-// its own, with one bit per chunk that holds a block of that size; larger
-// blocks sit in a tree ordered by size, then address. Either way the first
-// candidate is the smallest size and, among equal sizes, the lowest address:
-// the block a walk of the address-ordered free list would have chosen.
+// of each of those blocks by slot of 3 granules, searched 16 slots at once.
+// Each of the 64 smallest block sizes is a class of its own, with one bit
+// per chunk that holds a block of that size; larger blocks sit in a tree
+// ordered by size, then address. Either way the first candidate is the
+// smallest size and, among equal sizes, the lowest address: the block a walk
+// of the address-ordered free list would have chosen.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory_resource>
 #include <set>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // A bitmap with a summary level above it (one bit per non-zero word), and
 // so on up to a single word.
@@ -140,10 +147,7 @@ public:
                     uint8_t c = uint8_t(__builtin_ctzll(mask));
                     size_t chunk = m_classFirst[c];
                     const Chunk& k = m_chunks[chunk];
-                    for (uint64_t w = k.starts; w != 0; w &= w - 1) {
-                        if (k.tags[slotOf(size_t(__builtin_ctzll(w)))] == c)
-                            return m_base + ((chunk << 6) | size_t(__builtin_ctzll(w))) * kGranule;
-                    }
+                    if (uint32_t slots = slotsOf(k, c)) return startIn(chunk, k, unsigned(__builtin_ctz(slots)));
                     return searchFit(need, skip1, skip2);
                 }
             }
@@ -161,14 +165,40 @@ public:
 
 private:
     static constexpr uint8_t kLargeTag = kClassCount;
+    static constexpr uint8_t kNoTag = 0xFF;
+    static constexpr unsigned kSlots = 22;
 
     // Blocks take at least 3 granules, so two starts never share a slot of
     // 3 granules.
     struct Chunk {
         uint64_t starts;  // one bit per granule where a free block starts
-        uint8_t tags[22];  // by slot: the block's size class, or kLargeTag
+        uint8_t tags[24];  // by slot: the block's size class, kLargeTag, or kNoTag for no start
     };
     static unsigned slotOf(size_t granule) { return unsigned(granule & 63) / 3; }
+    static Chunk emptyChunk() {
+        Chunk k{};
+        std::fill(std::begin(k.tags), std::end(k.tags), kNoTag);
+        return k;
+    }
+    // One bit per slot whose block has the tag.
+    static uint32_t slotsOf(const Chunk& k, uint8_t tag) {
+#if defined(__SSE2__)
+        const __m128i t = _mm_set1_epi8(char(tag));
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.tags));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.tags + 8));
+        return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, t))) |
+               uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, t))) << 8;
+#else
+        uint32_t slots = 0;
+        for (unsigned i = 0; i < kSlots; ++i) slots |= uint32_t(k.tags[i] == tag) << i;
+        return slots;
+#endif
+    }
+    // The block that starts in a slot holding a tag.
+    char* startIn(size_t chunk, const Chunk& k, unsigned slot) const {
+        const unsigned g = 3 * slot + unsigned(__builtin_ctzll(k.starts >> (3 * slot)));
+        return m_base + ((chunk << 6) | g) * kGranule;
+    }
 
     static bool isSmall(int32_t size) {
         return uint32_t(size) - uint32_t(kSmallest) <= uint32_t(kLargestSmall - kSmallest) &&
@@ -181,12 +211,7 @@ private:
     uint64_t keyOf(const char* block, int32_t size) const {
         return uint64_t(uint32_t(size)) << 32 | uint32_t(block - m_base);
     }
-    bool chunkHasTag(size_t chunk, uint8_t tag) const {
-        const Chunk& k = m_chunks[chunk];
-        for (uint64_t w = k.starts; w != 0; w &= w - 1)
-            if (k.tags[slotOf(size_t(__builtin_ctzll(w)))] == tag) return true;
-        return false;
-    }
+    bool chunkHasTag(size_t chunk, uint8_t tag) const { return slotsOf(m_chunks[chunk], tag) != 0; }
 
     void addStart(char* block, uint8_t tag) {
         size_t g = granuleOf(block);
@@ -199,6 +224,7 @@ private:
         size_t g = granuleOf(block);
         Chunk& k = m_chunks[g >> 6];
         k.starts &= ~(uint64_t(1) << (g & 63));
+        k.tags[slotOf(g)] = kNoTag;
         if (k.starts == 0) m_startChunks.clear(g >> 6);
     }
     // The size index alone.

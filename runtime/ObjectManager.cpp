@@ -273,17 +273,12 @@ namespace {
 size_t withSlack(size_t n) { return n + n / 4 + 256; }
 }  // namespace
 
-// The used array-heap blocks: the snapshot's count while the heap is as it
-// was, else a walk of the heap.
+// The used array-heap blocks, from the heap's own counts.
 size_t ObjectManager::usedArrayBlocks() {
     MemoryManager* arrayHeap = m_runtime->m_arrayHeap;
     if (arrayHeap == nullptr || arrayHeap->base() == nullptr) return 0;
-    const State& st = *m_state;
     RuntimeLockGuard heapLock(arrayHeap->lock());
-    if (st.blocksOf == arrayHeap && st.blocksAt == arrayHeap->changes()) return st.blocks.size();
-    size_t used = 0;
-    arrayHeap->ForEachBlock([&used](const MemoryManager::Block& b) { used += b.used ? 1 : 0; });
-    return used;
+    return size_t(arrayHeap->blockCount() - arrayHeap->freeCount());
 }
 
 // Entries the next collection adds to the spans.

@@ -10,6 +10,10 @@
 
 #include "wince/wince_pixels.h"
 
+#if defined(WINCE_PIXEL_CLONES)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 template <size_t N>
@@ -94,22 +98,83 @@ struct Blend4444Op {
 // Side of the square tiles the rotations are turned in (2 KB of pixels).
 constexpr int32_t kTile = 32;
 
+#if defined(WINCE_PIXEL_CLONES)
+// out[j * outStride + k] = rows[k][x + j] for j < 8, k < 16: rows k and
+// k + 8 share a register, so each turned row is one 32-byte store.
+__attribute__((target("avx2"), always_inline)) inline void transpose16x8(const uint16_t* const* rows, int32_t x,
+                                                                        uint16_t* out, ptrdiff_t outStride) {
+    __m256i r[8];
+    for (int i = 0; i < 8; ++i)
+        r[i] = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + x))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i + 8] + x)), 1);
+    const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]);
+    const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]);
+    const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]);
+    const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+    const __m256i c[8] = {_mm256_unpacklo_epi64(b0, b4), _mm256_unpackhi_epi64(b0, b4),
+                          _mm256_unpacklo_epi64(b1, b5), _mm256_unpackhi_epi64(b1, b5),
+                          _mm256_unpacklo_epi64(b2, b6), _mm256_unpackhi_epi64(b2, b6),
+                          _mm256_unpacklo_epi64(b3, b7), _mm256_unpackhi_epi64(b3, b7)};
+    for (int j = 0; j < 8; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j * outStride), c[j]);
+}
+
+// A block of at least 8 x 16 in 16 x 8 steps; the last step of a row or
+// column that does not fill one overlaps the step before and writes the same
+// pixels again (source and destination never meet here).
+__attribute__((target("avx2"))) void transposeBlockAvx2(const uint16_t* const* rows, int32_t x, int32_t width,
+                                                       int32_t height, uint16_t* out, ptrdiff_t outStride) {
+    for (int32_t j = 0; j < width; j += 8) {
+        const int32_t j0 = std::min(j, width - 8);
+        for (int32_t k = 0; k < height; k += 16) {
+            const int32_t k0 = std::min(k, height - 16);
+            transpose16x8(rows + k0, x + j0, out + j0 * outStride + k0, outStride);
+        }
+    }
+}
+
+bool haveAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
 // out[j * outStride + k] = rows[k][x + j] for j < width, k < height.
 [[gnu::always_inline]] inline void transposeBlock(const uint16_t* const* rows, int32_t x, int32_t width,
                                                   int32_t height, uint16_t* out, ptrdiff_t outStride) {
-    // Whole 8 x 8 blocks, then the edges pixel by pixel.
-    const int32_t width8 = width & ~7, height8 = height & ~7;
-    for (int32_t j0 = 0; j0 < width8; j0 += 8)
-        for (int32_t k0 = 0; k0 < height8; k0 += 8) {
+    if (width < 8 || height < 8) {
+        for (int32_t j = 0; j < width; ++j)
+            for (int32_t k = 0; k < height; ++k) out[j * outStride + k] = rows[k][x + j];
+        return;
+    }
+    // 8 x 8 blocks, the last of a row or column overlapping the one before.
+    for (int32_t j = 0; j < width; j += 8) {
+        const int32_t j0 = std::min(j, width - 8);
+        for (int32_t k = 0; k < height; k += 8) {
+            const int32_t k0 = std::min(k, height - 8);
             const uint16_t* block[8];
             for (int i = 0; i < 8; ++i) block[i] = rows[k0 + i] + x + j0;
             WinceTranspose8x8(block, out + j0 * outStride + k0, outStride);
         }
-    if (height8 < height)
-        for (int32_t j = 0; j < width8; ++j)
-            for (int32_t k = height8; k < height; ++k) out[j * outStride + k] = rows[k][x + j];
-    for (int32_t j = width8; j < width; ++j)
-        for (int32_t k = 0; k < height; ++k) out[j * outStride + k] = rows[k][x + j];
+    }
+}
+
+// The same, straight into the destination: with AVX2 where the block holds
+// a whole step. (The keyed and blended rows read the 8 x 8 steps' buffer
+// faster.)
+[[gnu::always_inline]] inline void transposeCopy(const uint16_t* const* rows, int32_t x, int32_t width,
+                                                 int32_t height, uint16_t* out, ptrdiff_t outStride) {
+#if defined(WINCE_PIXEL_CLONES)
+    if (width >= 8 && height >= 16 && haveAvx2()) {
+        transposeBlockAvx2(rows, x, width, height, out, outStride);
+        return;
+    }
+#endif
+    transposeBlock(rows, x, width, height, out, outStride);
 }
 
 // n source pixels into dst in reverse order.
@@ -189,7 +254,7 @@ template <class Op>
             const int32_t tw = std::min(kTile, p.width - x0);
             uint16_t* first = runs + ptrdiff_t(x0) * columnStep;
             if constexpr (std::is_same_v<Op, CopyOp>) {
-                transposeBlock(in, x0, tw, th, first, columnStep);
+                transposeCopy(in, x0, tw, th, first, columnStep);
             } else {
                 transposeBlock(in, x0, tw, th, buffer, kTile);
                 if (th == kTile) {  // a constant length: straight vector code

@@ -180,7 +180,7 @@ TEST_F(ImageTest, DrawRegionMatchesTheReferenceAtEverySizeAroundTheTiles) {
     std::vector<int> widths;
     for (int w = 1; w <= 17; ++w) widths.push_back(w);
     for (int w : {31, 32, 33, 40, 64, 65}) widths.push_back(w);
-    const int heights[] = {1, 2, 7, 8, 9, 16, 17, 31, 32, 33, 65};
+    const int heights[] = {1, 2, 7, 8, 9, 16, 17, 31, 32, 33, 60, 65};
     std::mt19937 rng(7411);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int type = 0; type < 3; ++type)
