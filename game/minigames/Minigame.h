@@ -225,6 +225,9 @@ public:
     // Game-state word i (0 without one) and its setter.
     static int32_t word(int32_t i);
     static void setWord(int32_t i, int32_t value);
+    // Money earned in play, held to the int's range (a loaded record may
+    // hold any money the save check accepts).
+    static void addMoney(int32_t amount);
     // The player's animation has ended: none, or played once to its end (an
     // animation the bank cannot play counts as ended).
     static bool hasEnded(const TNLibPlayer* p);

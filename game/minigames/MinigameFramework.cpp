@@ -68,6 +68,8 @@ void Minigame::setWord(int32_t i, int32_t value) {
     if (state != nullptr && i >= 0 && i < state->m_length) state->data()[i] = value;
 }
 
+void Minigame::addMoney(int32_t amount) { setWord(GS::MONEY, G::saturate(int64_t(word(GS::MONEY)) + amount)); }
+
 int32_t Minigame::param(int32_t row, int32_t i, int32_t fallback) {
     IntArray* r = paramRow(row);
     return r != nullptr && i >= 0 && i < r->m_length ? r->data()[i] : fallback;

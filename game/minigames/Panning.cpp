@@ -197,7 +197,7 @@ void grab() {
     once(M::s_minigameOverlay, kOverlayGrab);
     M::addTally(kNuggetTally, 1);
     const int32_t money = M::param(M::Params::MONEY, M::s_minigameLevel);
-    M::setWord(GS::MONEY, M::word(GS::MONEY) + money);
+    M::addMoney(money);
     M::addTally(kMoneyTally, money);
     once(M::s_minigameMainPlayer, kPanGrab);
     G::playSound(kEffects, kGrabSound, false);

@@ -368,7 +368,7 @@ void flyIcon() {
     IntArray* values = G::s_pipeCoinValue;
     const int32_t value = values != nullptr && M::startChoice() < values->m_length ? values->data()[M::startChoice()] : 0;
     M::addTally(kCoinTally, 1);
-    M::setWord(GS::MONEY, M::word(GS::MONEY) + value);
+    M::addMoney(value);
     M::addTally(kMoneyTally, value);
 }
 

@@ -92,7 +92,7 @@ void cellEntered(int32_t property, int32_t x, int32_t y) {
         }
         M::s_flyingIconTime = T::FLIGHT_MS;
         const int32_t money = M::param(M::Params::MONEY, M::s_minigameLevel);
-        M::setWord(GS::MONEY, M::word(GS::MONEY) + money);
+        M::addMoney(money);
         M::addTally(kMoneyTally, money);
         G::playSound(kEffects, kCoinSound, false);
     } else if (property == T::HAZARD_PROPERTY) {

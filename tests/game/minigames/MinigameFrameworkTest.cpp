@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -428,6 +429,25 @@ TEST_F(MinigameFrameworkTest, TimeLimitHudFlagsAndSecondsUsed) {
         if (c.timed) M::s_minigameTimeLeft = c.left;
         M::countSecondsUsed();
         EXPECT_EQ(M::tally(Tally::SECONDS_USED), c.seconds);
+    }
+}
+
+// Money a minigame pays stays within the int's range whatever the record held.
+TEST_F(MinigameFrameworkTest, MoneyEarnedIsHeldToTheIntsRange) {
+    struct Case {
+        int32_t money, earned, after;
+    };
+    const Case cases[] = {
+        {40, 25, 65},
+        {INT32_MAX - 10, 25, INT32_MAX},
+        {INT32_MAX, 1, INT32_MAX},
+        {INT32_MIN, 25, INT32_MIN + 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.money << " + " << c.earned);
+        word(GS::MONEY) = c.money;
+        M::addMoney(c.earned);
+        EXPECT_EQ(word(GS::MONEY), c.after);
     }
 }
 
