@@ -6,6 +6,8 @@ CMAKE_ARGS ?=
 # Warnings are errors in the builds made here (CI's among them); WERROR=OFF
 # lets a newer compiler's new warning through.
 WERROR     ?= ON
+# The system's Python, which the packages give PIL (as the tests choose it).
+PYTHON     ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
 
 .PHONY: all deps configure build run test gallery bench asan tsan clang clean
 
@@ -34,7 +36,7 @@ test: build
 # end-to-end runs take on the demo data ($(BUILD)/gallery, scripts/gallery.py).
 gallery: configure
 	@cmake --build $(BUILD) -j $(JOBS)
-	@JOBS=$(JOBS) python3 scripts/gallery.py --build $(BUILD)
+	@JOBS=$(JOBS) $(PYTHON) scripts/gallery.py --build $(BUILD)
 
 # Every benchmark program, then the table of ratios to their references
 # (scripts/bench-summary.py). The machine may be shared: medians of
