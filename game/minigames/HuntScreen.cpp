@@ -65,7 +65,6 @@ constexpr int32_t kPoseOfSector[8] = {0, 1, 2, 3, 4, 3, 2, 1};
 
 int64_t now() { return G::now(); }
 
-void post(int32_t slot, int32_t sub) { G::postMessage(MessageCode::SET_SUBSTATE, slot, sub); }
 
 void put(TNLibPlayer* p, int32_t x, int32_t y) {
     if (p == nullptr) return;
@@ -481,7 +480,7 @@ void Hunt::huntUpdate(int32_t slot) {
             v[T::HIT_RATE] = v[T::SHOTS] == 0 ? 0 : int32_t(int64_t(v[T::HITS]) * 100 / v[T::SHOTS]);
         }
         M::raiseLevel(kLevelWord, LEVEL_CAP);
-        post(slot, SubState::RESULTS);
+        M::postSubState(slot, SubState::RESULTS);
         // Play is over: its end is not judged again before the results page comes.
         return;
     }
@@ -567,7 +566,7 @@ void tutorial(int32_t slot) {
         if (M::s_tutorialTimer <= 0 && M::s_tutorialStep < 3) {
             G::openMessageBox(kTutorialBoxes[M::s_tutorialStep], 0);
             if (++M::s_tutorialStep == 2) M::hide(M::s_minigameOverlay);
-            if (M::s_tutorialStep == 3) post(slot, SubState::PLAY);
+            if (M::s_tutorialStep == 3) M::postSubState(slot, SubState::PLAY);
         }
     }
 }
@@ -580,7 +579,7 @@ void update(int32_t msg, int32_t slot) {
     G::screenWord(slot, Screen::repaint) = G::REPAINT_ALL;
     switch (sub) {
         case SubState::INTRO:
-            if (fireReleased() || G::isTapReleased()) post(slot, SubState::START);
+            if (fireReleased() || G::isTapReleased()) M::postSubState(slot, SubState::START);
             break;
         case SubState::START:
             M::showPauseKey();
@@ -630,7 +629,7 @@ void Hunt::handleHuntingScreen(int32_t msg) {
             S.s_huntSubState = SubState::INTRO;
             huntInit();
             G::playSound(G::SOUND_CHANNEL_MUSIC, kMusic, true);
-            post(slot, SubState::INTRO);
+            M::postSubState(slot, SubState::INTRO);
             break;
         case MessageCode::ACTIVATE: M::activate(slot); break;
         case MessageCode::UPDATE: update(msg, slot); break;

@@ -225,6 +225,10 @@ public:
     // Game-state word i (0 without one) and its setter.
     static int32_t word(int32_t i);
     static void setWord(int32_t i, int32_t value);
+    // Posts sub-state `subState` to the screen in slot.
+    static void postSubState(int32_t slot, int32_t subState);
+    // Moves the player (if any) to (x, y).
+    static void place(TNLibPlayer* p, int32_t x, int32_t y);
     // Money earned in play, held to the int's range (a loaded record may
     // hold any money the save check accepts).
     static void addMoney(int32_t amount);

@@ -68,6 +68,16 @@ void Minigame::setWord(int32_t i, int32_t value) {
     if (state != nullptr && i >= 0 && i < state->m_length) state->data()[i] = value;
 }
 
+void Minigame::postSubState(int32_t slot, int32_t subState) {
+    G::postMessage(MessageCode::SET_SUBSTATE, slot, subState);
+}
+
+void Minigame::place(TNLibPlayer* p, int32_t x, int32_t y) {
+    if (p == nullptr) return;
+    p->x = x;
+    p->y = y;
+}
+
 void Minigame::addMoney(int32_t amount) { setWord(GS::MONEY, G::saturate(int64_t(word(GS::MONEY)) + amount)); }
 
 int32_t Minigame::param(int32_t row, int32_t i, int32_t fallback) {
@@ -339,7 +349,7 @@ bool Minigame::updateStartAnimation(int32_t slot, int32_t x, int32_t y, int32_t 
     }
     if (!hasEnded(c)) return false;
     hide(c);
-    G::postMessage(MessageCode::SET_SUBSTATE, slot, next);
+    postSubState(slot, next);
     return true;
 }
 

@@ -93,7 +93,6 @@ constexpr int32_t kSkyTop = 0x6FA8D8;
 constexpr int32_t kSkyBottom = 0xD8E8F0;
 
 int32_t& sw(int32_t slot, int32_t w) { return G::screenWord(slot, w); }
-void post(int32_t slot, int32_t subState) { G::postMessage(MessageCode::SET_SUBSTATE, slot, subState); }
 int32_t signOf(int32_t v) { return v < 0 ? -1 : 1; }
 int32_t whole(int32_t angle) { return (angle < 0 ? -int64_t(angle) : int64_t(angle)) >> 8; }
 int32_t rightButtonX() { return UIMINIGAME_GOLD_PANNING::s_rightButtonX; }
@@ -147,11 +146,6 @@ void loop(TNLibPlayer* p, int32_t anim) {
 
 void once(TNLibPlayer* p, int32_t anim) { M::restart(p, anim, 1); }
 
-void place(TNLibPlayer* p, int32_t x, int32_t y) {
-    if (p == nullptr) return;
-    p->x = x;
-    p->y = y;
-}
 
 // The overlay of play: the character's bank at its place, no animation.
 void overlayForPlay() {
@@ -159,7 +153,7 @@ void overlayForPlay() {
     if (o == nullptr) return;
     o->setSprite(G::spriteAt(M::CHARACTER_SLOT));
     M::hide(o);
-    place(o, kCharacterX, kOverlayY);
+    M::place(o, kCharacterX, kOverlayY);
 }
 
 // ---- create ------------------------------------------------------------------------------
@@ -174,7 +168,7 @@ void create(int32_t slot) {
     M::s_minigameMainPlayer = M::newPlayer(P::PAN_SLOT, w / 2, kPanY);
     loop(M::s_minigameMainPlayer, kPanLevel);
     M::newCharacter();
-    place(M::s_minigameCharacter, kCharacterX, kCharacterStartY);
+    M::place(M::s_minigameCharacter, kCharacterX, kCharacterStartY);
     M::s_minigameOverlay = M::newPlayer(G::SPRITE_UI, 0, 0);
     M::s_flyingIconPlayer = M::newPlayer(P::PAN_SLOT, w / 2, h / 2);
     P::s_panAngle = P::s_panSpeed = P::s_panDriftRate = P::s_panPush = P::s_panInputSpeed = 0;
@@ -185,7 +179,7 @@ void create(int32_t slot) {
     if (G::s_sceneTintHook != nullptr) G::s_sceneTintHook(kSceneTint);
     M::applyTimeOfDay();
     G::playSound(G::SOUND_CHANNEL_MUSIC, kRiverSound, true);
-    post(slot, SubState::INTRO);
+    M::postSubState(slot, SubState::INTRO);
 }
 
 // ---- play ---------------------------------------------------------------------------------
@@ -214,7 +208,7 @@ void nuggetEvents(bool tutorial) {
     if (P::s_panEventTimer >= P::WINDOW_MS) return;
     int32_t x, y;
     P::needleTip(whole(P::s_panAngle) * signOf(P::s_panAngle), x, y);
-    place(M::s_resultPlayer, x, y);
+    M::place(M::s_resultPlayer, x, y);
     if (G::isKeyHeld(Key::FIRE) || pointerActs(x - kGrabHalf, y - kGrabHalf, 2 * kGrabHalf, 2 * kGrabHalf)) {
         grab();
     } else if (P::s_panEventTimer <= 0) {
@@ -301,7 +295,7 @@ void tutorial(int32_t msg, int32_t slot) {
     // On top again after the third box: play.
     if (M::s_tutorialStep == kTutorialBoxes && step != kTutorialPlayPosted) {
         overlayForPlay();
-        post(slot, SubState::PLAY);
+        M::postSubState(slot, SubState::PLAY);
         step = kTutorialPlayPosted;
     }
     if (M::s_tutorialTimer > 0) M::s_tutorialTimer -= G::s_frameTime;
@@ -321,13 +315,13 @@ void update(int32_t msg, int32_t slot) {
     sw(slot, Screen::repaint) = G::REPAINT_ALL;
     switch (sw(slot, Screen::subState)) {
         case SubState::INTRO:
-            if (G::isKeyReleased(Key::FIRE) || G::isTapReleased()) post(slot, SubState::START);
+            if (G::isKeyReleased(Key::FIRE) || G::isTapReleased()) M::postSubState(slot, SubState::START);
             G::clearPointerRelease();
             return;
         case SubState::START:
             if (M::updateStartAnimation(slot, G::s_screenWidth / 2, G::s_screenHeight / 2,
                                         M::word(kLevelWord) != 0 ? SubState::PLAY : SubState::TUTORIAL)) {
-                place(M::s_minigameCharacter, kCharacterX, kCharacterY);
+                M::place(M::s_minigameCharacter, kCharacterX, kCharacterY);
                 if (M::word(kLevelWord) != 0) overlayForPlay();
             }
             return;
@@ -382,7 +376,7 @@ void paint(int32_t msg, int32_t slot) {
     TNLibPlayer* c = M::s_minigameCharacter;
     if (o != nullptr && o->anim != -1) {
         if (sub == SubState::TUTORIAL) {
-            place(o, tx, ty);
+            M::place(o, tx, ty);
         } else if (c == nullptr || c->anim != kCheer || M::hasEnded(c) || M::hasEnded(o)) {
             M::hide(o);
         }
@@ -390,7 +384,7 @@ void paint(int32_t msg, int32_t slot) {
     }
     if (window) {
         if (gauge != nullptr) gauge->paintFrame(g, kNuggetFrame, tx, ty, 0, 0, 0);
-        place(M::s_resultPlayer, tx, ty);
+        M::place(M::s_resultPlayer, tx, ty);
     }
     M::paintPage(slot, true);
     if (sub != SubState::INTRO && sub != SubState::RESULTS) {
@@ -427,7 +421,7 @@ void Panning::updatePlay(int32_t msg, int32_t slot, bool tutorial) {
         if (M::s_minigameEndDelay < 1) {
             M::raiseLevel(kLevelWord, LEVEL_CAP);
             M::countSecondsUsed();
-            post(slot, SubState::RESULTS);
+            M::postSubState(slot, SubState::RESULTS);
         }
         return;
     }

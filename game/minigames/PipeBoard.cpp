@@ -171,7 +171,6 @@ bool onBoard(int32_t x, int32_t y) {
     return x >= x0() && x < x0() + P::COLUMNS * P::CELL_SIZE && y >= P::TOP && y < P::TOP + P::ROWS * P::CELL_SIZE;
 }
 
-void post(int32_t slot, int32_t subState) { G::postMessage(MessageCode::SET_SUBSTATE, slot, subState); }
 
 void deselect(int32_t c) {
     if (P::s_pipeSelected == c) P::s_pipeSelected = -1;
@@ -231,7 +230,7 @@ void create(int32_t slot) {
     }
     M::applyTimeOfDay();
     M::beginLevel(M::PIPES_ID);
-    post(slot, SubState::INTRO);
+    M::postSubState(slot, SubState::INTRO);
 }
 
 // ---- play ----------------------------------------------------------------------------------
@@ -417,7 +416,7 @@ void play(int32_t msg, int32_t slot, bool tutorial) {
         if (M::s_minigameEndDelay <= 0) {
             M::countSecondsUsed();
             M::hide(M::s_minigameCharacter);
-            post(slot, SubState::RESULTS);
+            M::postSubState(slot, SubState::RESULTS);
         }
         return;
     }
@@ -448,7 +447,7 @@ void tutorial(int32_t msg, int32_t slot) {
         ++M::s_tutorialStep;
     }
     if (M::s_tutorialStep == kTutorialBoxes && step != kTutorialPlayPosted) {
-        post(slot, SubState::PLAY);
+        M::postSubState(slot, SubState::PLAY);
         step = kTutorialPlayPosted;
     }
     // The pointer shows the piece the tutorial speaks of.
@@ -466,7 +465,7 @@ void update(int32_t msg, int32_t slot) {
     sw(slot, Screen::repaint) = G::REPAINT_ALL;
     switch (sw(slot, Screen::subState)) {
         case SubState::INTRO:
-            if (G::isKeyReleased(Key::FIRE) || G::s_pointerPressed) post(slot, SubState::START);
+            if (G::isKeyReleased(Key::FIRE) || G::s_pointerPressed) M::postSubState(slot, SubState::START);
             break;
         case SubState::START:
             M::updateStartAnimation(slot, G::s_screenWidth / 2, kCharacterY,

@@ -56,7 +56,6 @@ constexpr int32_t kTrayFrame = 348;
 constexpr int32_t kTopLeft = 20;
 
 int32_t& sw(int32_t slot, int32_t w) { return G::screenWord(slot, w); }
-void post(int32_t slot, int32_t subState) { G::postMessage(MessageCode::SET_SUBSTATE, slot, subState); }
 
 int32_t transformOf(int32_t piece) {
     IntArray* t = Z::s_puzzlePieceTransform;
@@ -150,7 +149,7 @@ void create(int32_t slot) {
     M::s_minigameOverlay = M::newPlayer(G::SPRITE_UI, 0, 0);
     Z::s_puzzleHandPlayer = M::newPlayer(G::SPRITE_UI, 0, 0);
     M::beginLevel(M::PUZZLE_ID);
-    post(slot, SubState::INTRO);
+    M::postSubState(slot, SubState::INTRO);
 }
 
 // ---- play ---------------------------------------------------------------------------------
@@ -305,7 +304,7 @@ void endDelay(int32_t slot) {
     if (M::s_minigameEndDelay > 0) return;
     M::countSecondsUsed();
     M::raiseLevel(kLevelWord, Z::LEVEL_CAP, true);
-    post(slot, SubState::RESULTS);
+    M::postSubState(slot, SubState::RESULTS);
 }
 
 void play(int32_t msg, int32_t slot, bool tutorial) {
@@ -354,7 +353,7 @@ void tutorial(int32_t msg, int32_t slot) {
             overlay->y = Z::puzzlePieceHomeY(Z::s_puzzleHeldPiece);
         }
     } else if (M::s_tutorialStep == 2 && M::tally(kPlacedTally) > 0 && step != 2) {
-        post(slot, SubState::PLAY);
+        M::postSubState(slot, SubState::PLAY);
         M::hide(overlay);
         step = 2;
     }
@@ -371,7 +370,7 @@ void update(int32_t msg, int32_t slot) {
     sw(slot, Screen::repaint) = G::REPAINT_ALL;
     switch (sw(slot, Screen::subState)) {
         case SubState::INTRO:
-            if (G::isKeyReleased(Key::FIRE) || G::isTapReleased()) post(slot, SubState::START);
+            if (G::isKeyReleased(Key::FIRE) || G::isTapReleased()) M::postSubState(slot, SubState::START);
             break;
         case SubState::START:
             M::updateStartAnimation(slot, G::s_screenWidth / 2, G::s_screenHeight / 2,

@@ -84,7 +84,6 @@ void playStepNotes(int32_t pos) {
         if (element(pos) & (1 << d)) playNote(d);
 }
 
-void post(int32_t slot, int32_t subState) { G::postMessage(MessageCode::SET_SUBSTATE, slot, subState); }
 
 // The answer of this update: 0 left, 1 right, 2 up, 3 down; -1 none.
 int32_t answer() {
@@ -131,7 +130,7 @@ void create(int32_t slot) {
     M::s_minigameMode = M::Mode::SEQUENCE;
     M::beginLevel(M::SEQUENCE_ID);
     S::s_sequenceLives = M::word(GS::START_CHOICE) != 2 && M::word(kLevelWord) < S::EXTRA_LEVEL ? S::LIVES : 1;
-    post(slot, SubState::INTRO);
+    M::postSubState(slot, SubState::INTRO);
 }
 
 // ---- turns --------------------------------------------------------------------------------
@@ -141,7 +140,7 @@ void newTurn(int32_t slot) {
     S::s_sequencePos = 0;
     S::s_sequenceTimer = kPauseMs;
     once(S::s_sequenceHighlight, 0);
-    post(slot, S::BEFORE_SHOWING);
+    M::postSubState(slot, S::BEFORE_SHOWING);
 }
 
 void beforeShowing(int32_t slot) {
@@ -154,7 +153,7 @@ void beforeShowing(int32_t slot) {
     if (S::s_sequenceTimer >= 1 || !M::hasEnded(c)) return;
     M::hide(c);
     S::s_sequenceTimer = stepTime();
-    post(slot, S::SHOWING);
+    M::postSubState(slot, S::SHOWING);
     DebugPrintf("cGame.handleSequenceScreen: turn of %d, step 0 shows %d", int(S::s_sequenceLength), int(element(0)));
     playStepNotes(S::s_sequencePos);
 }
@@ -165,7 +164,7 @@ void showing(int32_t slot) {
     if (S::s_sequencePos >= S::s_sequenceLength - 1) {
         S::s_sequenceTimer = kPauseMs;
         S::s_sequencePos = 0;
-        post(slot, S::AFTER_SHOWING);
+        M::postSubState(slot, S::AFTER_SHOWING);
         return;
     }
     ++S::s_sequencePos;
@@ -185,7 +184,7 @@ void afterShowing(int32_t slot) {
     S::s_sequenceTimer -= G::s_frameTime;
     if (S::s_sequenceTimer >= 1 || !M::hasEnded(c)) return;
     M::hide(c);
-    post(slot, S::WAITING);
+    M::postSubState(slot, S::WAITING);
 }
 
 // ---- answers -------------------------------------------------------------------------------
@@ -218,7 +217,7 @@ void win(int32_t slot) {
     M::setWord(GS::MINIGAME_RESULT, M::PERFECT);
     M::raiseLevel(kLevelWord, S::LEVEL_CAP, true);
     M::endPlay(M::PERFECT, M::SUCCESS_ANIM, w / 2, h / 2, true);
-    post(slot, SubState::RESULTS);
+    M::postSubState(slot, SubState::RESULTS);
 }
 
 // A right answer; false when the update ends here (turn complete).
@@ -228,7 +227,7 @@ bool judgeRight(int32_t slot) {
     S::s_sequenceInput = 0;
     ++S::s_sequencePos;
     if (S::s_sequencePos < S::s_sequenceLength) {
-        post(slot, S::WAITING);
+        M::postSubState(slot, S::WAITING);
         return true;
     }
     ++M::s_minigameScore;
@@ -240,7 +239,7 @@ bool judgeRight(int32_t slot) {
         return false;
     }
     loop(M::s_minigameMainPlayer, kIdle);
-    post(slot, S::NEW_TURN);
+    M::postSubState(slot, S::NEW_TURN);
     return false;
 }
 
@@ -250,7 +249,7 @@ void judgeWrong(int32_t slot) {
     if (lives != 1) {
         loop(M::s_minigameMainPlayer, kIdle);
         S::s_sequencePos = S::s_sequenceLength;
-        post(slot, S::NEW_TURN);
+        M::postSubState(slot, S::NEW_TURN);
         return;
     }
     int32_t result = M::FAILED;
@@ -259,7 +258,7 @@ void judgeWrong(int32_t slot) {
         else if (M::s_minigameScore >= kReachedTurns) result = M::REACHED;
     }
     M::endPlay(result, M::FAILURE_ANIM, G::s_screenWidth / 2, G::s_screenHeight / 2, result == M::PERFECT);
-    post(slot, SubState::RESULTS);
+    M::postSubState(slot, SubState::RESULTS);
 }
 
 void registerAnswer(int32_t slot, int32_t d) {
@@ -268,7 +267,7 @@ void registerAnswer(int32_t slot, int32_t d) {
     once(S::s_sequenceHighlight, 0);
     playNote(d);
     S::s_sequenceTimer = S::s_sequenceInput == element(S::s_sequencePos) ? kRightWaitMs : kWrongWaitMs;
-    post(slot, S::JUDGING);
+    M::postSubState(slot, S::JUDGING);
 }
 
 void answering(int32_t msg, int32_t slot, int32_t subState) {
@@ -316,7 +315,7 @@ void update(int32_t msg, int32_t slot) {
     sw(slot, Screen::repaint) = G::REPAINT_ALL;
     switch (sub) {
         case SubState::INTRO:
-            if (G::isKeyReleased(Key::FIRE) || G::isTapReleased()) post(slot, SubState::START);
+            if (G::isKeyReleased(Key::FIRE) || G::isTapReleased()) M::postSubState(slot, SubState::START);
             break;
         case SubState::START:
             M::showPauseKey();
@@ -338,7 +337,7 @@ void update(int32_t msg, int32_t slot) {
                 }
             } else {
                 // On top again: the box has been closed.
-                post(slot, S::NEW_TURN);
+                M::postSubState(slot, S::NEW_TURN);
             }
             break;
         case S::NEW_TURN:

@@ -52,13 +52,7 @@ constexpr int32_t kSkyTop = 0x6FA8D8;
 constexpr int32_t kSkyBottom = 0xD8E8F0;
 
 int32_t& sw(int32_t slot, int32_t w) { return G::screenWord(slot, w); }
-void post(int32_t slot, int32_t subState) { G::postMessage(MessageCode::SET_SUBSTATE, slot, subState); }
 
-void place(TNLibPlayer* p, int32_t x, int32_t y) {
-    if (p == nullptr) return;
-    p->x = x;
-    p->y = y;
-}
 
 IntArray* timeRow() {
     ObjectArray* params = G::s_minigameParams;
@@ -88,7 +82,7 @@ void cellEntered(int32_t property, int32_t x, int32_t y) {
         if (TNLibPlayer* icon = M::s_flyingIconPlayer) {
             icon->setSprite(G::spriteAt(G::SPRITE_UI));
             icon->setAnim(T::FLYING_COIN_ANIM, -1);
-            place(icon, x, y);
+            M::place(icon, x, y);
         }
         M::s_flyingIconTime = T::FLIGHT_MS;
         const int32_t money = M::param(M::Params::MONEY, M::s_minigameLevel);
@@ -98,7 +92,7 @@ void cellEntered(int32_t property, int32_t x, int32_t y) {
     } else if (property == T::HAZARD_PROPERTY) {
         if (TNLibPlayer* splash = T::s_hazardPlayer) {
             M::restart(splash, kHazardAnim, 1);
-            place(splash, x, y);
+            M::place(splash, x, y);
         }
     }
 }
@@ -109,7 +103,7 @@ void create(int32_t slot) {
     M::markMinigameLevelPlayed(kLevelWord);
     const int32_t w = G::s_screenWidth, h = G::s_screenHeight;
     M::newCharacter();
-    place(M::s_minigameCharacter, w / 2, h / 2);
+    M::place(M::s_minigameCharacter, w / 2, h / 2);
     M::s_flyingIconPlayer = M::newPlayer(G::SPRITE_UI, 0, 0);
     T::s_hazardPlayer = M::newPlayer(T::HAZARD_SLOT, 0, 0);
     PipeBoard::s_pipeHazardPlayer = M::newPlayer(T::TILE_SLOT, 0, 0);
@@ -124,7 +118,7 @@ void create(int32_t slot) {
         times->data()[level] = T::timeWithBonus(times->data()[level], bonus->data()[choice]);
     M::beginLevel(M::TILE_MAP_ID);
     G::s_walkerStunTime = 0;
-    post(slot, SubState::INTRO);
+    M::postSubState(slot, SubState::INTRO);
     M::applyTimeOfDay();
     M::setWord(GS::PACE, 0);
     stepScene(true, true);
@@ -153,7 +147,7 @@ void play(int32_t msg, int32_t slot, bool tutorial) {
             M::raiseLevel(kLevelWord, T::LEVEL_CAP);
             M::countSecondsUsed();
             M::hide(M::s_minigameCharacter);
-            post(slot, SubState::RESULTS);
+            M::postSubState(slot, SubState::RESULTS);
         }
         return;
     }
@@ -184,7 +178,7 @@ void tutorial(int32_t msg, int32_t slot) {
     }
     // On top again after the last box: play.
     if (M::s_tutorialStep == kTutorialBoxes && step != kTutorialPlayPosted) {
-        post(slot, SubState::PLAY);
+        M::postSubState(slot, SubState::PLAY);
         step = kTutorialPlayPosted;
     }
     play(msg, slot, true);
@@ -213,7 +207,7 @@ void update(int32_t msg, int32_t slot) {
     const int32_t sub = sw(slot, Screen::subState);
     switch (sub) {
         case SubState::INTRO:
-            if (G::getReleasedKey() > Key::NONE || G::isTapReleased()) post(slot, SubState::START);
+            if (G::getReleasedKey() > Key::NONE || G::isTapReleased()) M::postSubState(slot, SubState::START);
             G::clearPointerRelease();
             break;
         case SubState::START:
@@ -313,7 +307,7 @@ void TileMap::tileMapPaint() {
                                   kCornerFlags[k], 0, 0);
             }
             if (v == COIN_TILE && coin != nullptr) {
-                place(coin, x, y);
+                M::place(coin, x, y);
                 coin->render();
             }
         }
