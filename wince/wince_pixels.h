@@ -1,5 +1,5 @@
 // Helpers of the pixel loops, shared by the view's turn and the platform's
-// blitters: the build switch for vector clones and an 8 x 8 transposition of
+// blitters: the build switch for vector clones and 8 x 8 transpositions of
 // 16-bit pixels.
 #pragma once
 
@@ -21,6 +21,31 @@
 #define WINCE_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define WINCE_PIXEL_LOOP
+#endif
+
+#if defined(WINCE_PIXEL_CLONES)
+#include <immintrin.h>
+
+// Both 128-bit halves of r[0..7] turned as 8 x 8 blocks of 16-bit pixels:
+// element k of each half of c[j] is element j of that half of r[k].
+__attribute__((target("avx2"), always_inline)) inline void WinceTranspose8x8Lanes(const __m256i* r, __m256i* c) {
+    const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]);
+    const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]);
+    const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]);
+    const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+    c[0] = _mm256_unpacklo_epi64(b0, b4);
+    c[1] = _mm256_unpackhi_epi64(b0, b4);
+    c[2] = _mm256_unpacklo_epi64(b1, b5);
+    c[3] = _mm256_unpackhi_epi64(b1, b5);
+    c[4] = _mm256_unpacklo_epi64(b2, b6);
+    c[5] = _mm256_unpackhi_epi64(b2, b6);
+    c[6] = _mm256_unpacklo_epi64(b3, b7);
+    c[7] = _mm256_unpackhi_epi64(b3, b7);
+}
 #endif
 
 // out[j * outStride + k] = rows[k][j] for j, k < 8: the eight pixels of row k

@@ -3,10 +3,6 @@
 #include "wince/wince_pixels.h"
 #include "wince/wince_internal.h"
 
-#if defined(WINCE_PIXEL_CLONES)
-#include <immintrin.h>
-#endif
-
 namespace {
 
 using namespace wince_window_detail;
@@ -94,18 +90,8 @@ __attribute__((target("avx2,prfchw"))) void turnBackAvx2(const uint16_t* frame, 
             const uint16_t* in = frame + size_t(x) * kScreenWidth + (kScreenWidth - 8 - y);
             const __m256i r[8] = {twoRows(in, 0, 4),  twoRows(in, 1, 5),  twoRows(in, 2, 6),  twoRows(in, 3, 7),
                                   twoRows(in, 8, 12), twoRows(in, 9, 13), twoRows(in, 10, 14), twoRows(in, 11, 15)};
-            const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]);
-            const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]);
-            const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]);
-            const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
-            const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
-            const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
-            const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
-            const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
-            const __m256i c[8] = {_mm256_unpacklo_epi64(b0, b4), _mm256_unpackhi_epi64(b0, b4),
-                                  _mm256_unpacklo_epi64(b1, b5), _mm256_unpackhi_epi64(b1, b5),
-                                  _mm256_unpacklo_epi64(b2, b6), _mm256_unpackhi_epi64(b2, b6),
-                                  _mm256_unpacklo_epi64(b3, b7), _mm256_unpackhi_epi64(b3, b7)};
+            __m256i c[8];
+            WinceTranspose8x8Lanes(r, c);
             uint32_t* row = out + (y + 7) * outPitch + x;
             for (int j = 0; j < 8; ++j, row -= outPitch) {
                 const __m256i v = c[j];
