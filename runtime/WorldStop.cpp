@@ -1,4 +1,7 @@
 // Parking and the world stop.
+#include <chrono>
+#include <thread>
+
 #include "runtime/ObjectManager.h"
 #include "runtime/WorldStopState.h"
 
@@ -10,6 +13,34 @@ namespace {
 
 // The red zone below a stack pointer that leaf code may use without moving it.
 constexpr uintptr_t kRedZone = 128;
+
+// How long a stopper polls for the others to park before it sleeps. Most
+// stops end within it, and then without the delay of waking the stopper
+// (tens of microseconds, or a whole time slice when its processor is busy).
+constexpr std::chrono::microseconds kStopPoll{1000};
+
+// Returns (park lock held) once othersParked holds. The stopper polls for a
+// while first, yielding its processor at each turn: a thread it waits for
+// may be queued behind it.
+template <class Pred>
+void waitForOthersParked(ParkState& p, std::unique_lock<std::mutex>& lock, Pred othersParked) {
+    if (othersParked()) return;
+    const auto until = std::chrono::steady_clock::now() + kStopPoll;
+    for (bool inTime = true; inTime && !othersParked();) {
+        p.parkedSignal.store(false, std::memory_order_relaxed);
+        lock.unlock();
+        while (!p.parkedSignal.load(std::memory_order_acquire) &&
+               (inTime = std::chrono::steady_clock::now() < until))
+            std::this_thread::yield();
+        // The signalling thread holds the lock a moment longer.
+        while (inTime && !lock.try_lock()) {
+            std::this_thread::yield();
+            inTime = std::chrono::steady_clock::now() < until;
+        }
+        if (!lock.owns_lock()) lock.lock();
+    }
+    p.parked.wait(lock, othersParked);
+}
 
 void setPending(RuntimeProcess* process, uint8_t value) {
     __atomic_store_n(&process->m_gcPending, value, __ATOMIC_SEQ_CST);
@@ -57,7 +88,7 @@ bool RuntimeProcess::parkCurrent(void* stackPosition, const uintptr_t* words, in
     e.m_parked = 1;
     e.m_leaving = 0;
     // The stopper wakes for the last thread it waits for.
-    if (p.stopper != 0 && othersParkedLocked(p.stopper)) p.parked.notify_all();
+    if (p.stopper != 0 && othersParkedLocked(p.stopper)) signalParkedLocked(p);
     return true;
 }
 
@@ -153,7 +184,7 @@ void RuntimeProcess::suspendAllThreads() {
         p.fromOutside = m_isPocketPC != 0;
         setPending(this, 1);
         if (!p.fromOutside) {
-            p.parked.wait(lock, [&] { return othersParkedLocked(self); });
+            waitForOthersParked(p, lock, [&] { return othersParkedLocked(self); });
             return;
         }
     }
