@@ -19,27 +19,17 @@ constexpr uintptr_t kRedZone = 128;
 // (tens of microseconds, or a whole time slice when its processor is busy).
 constexpr std::chrono::microseconds kStopPoll{1000};
 
-// Returns (park lock held) once othersParked holds. The stopper polls for a
-// while first, yielding its processor at each turn: a thread it waits for
-// may be queued behind it.
-template <class Pred>
-void waitForOthersParked(ParkState& p, std::unique_lock<std::mutex>& lock, Pred othersParked) {
-    if (othersParked()) return;
+// Returns once the stopper's others are parked. It polls for a while first,
+// yielding its processor at each turn: a thread it waits for may be queued
+// behind it.
+void waitForOthersParked(ParkState& p) {
     const auto until = std::chrono::steady_clock::now() + kStopPoll;
-    for (bool inTime = true; inTime && !othersParked();) {
-        p.parkedSignal.store(false, std::memory_order_relaxed);
-        lock.unlock();
-        while (!p.parkedSignal.load(std::memory_order_acquire) &&
-               (inTime = std::chrono::steady_clock::now() < until))
+    while (p.othersParked.load(std::memory_order_acquire) == 0) {
+        if (std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
-        // The signalling thread holds the lock a moment longer.
-        while (inTime && !lock.try_lock()) {
-            std::this_thread::yield();
-            inTime = std::chrono::steady_clock::now() < until;
-        }
-        if (!lock.owns_lock()) lock.lock();
+        else
+            p.othersParked.wait(0, std::memory_order_acquire);
     }
-    p.parked.wait(lock, othersParked);
 }
 
 void setPending(RuntimeProcess* process, uint8_t value) {
@@ -87,8 +77,7 @@ bool RuntimeProcess::parkCurrent(void* stackPosition, const uintptr_t* words, in
     e.m_savedSp = stackPosition;
     e.m_parked = 1;
     e.m_leaving = 0;
-    // The stopper wakes for the last thread it waits for.
-    if (p.stopper != 0 && othersParkedLocked(p.stopper)) signalParkedLocked(p);
+    signalOthersParkedLocked();
     return true;
 }
 
@@ -161,6 +150,15 @@ bool RuntimeProcess::othersParkedLocked(DWORD self) {
     return true;
 }
 
+// The stopper goes on once the last thread it waits for is parked (park
+// lock held).
+void RuntimeProcess::signalOthersParkedLocked() {
+    ParkState& p = parkState();
+    if (p.stopper == 0 || !othersParkedLocked(p.stopper)) return;
+    p.othersParked.store(1, std::memory_order_release);
+    p.othersParked.notify_all();
+}
+
 void RuntimeProcess::suspendAllThreads() {
     ParkState& p = parkState();
     DWORD self = currentThreadId();
@@ -182,11 +180,12 @@ void RuntimeProcess::suspendAllThreads() {
         p.depth = 1;
         p.worldLock = worldLock;
         p.fromOutside = m_isPocketPC != 0;
+        p.othersParked.store(othersParkedLocked(self) ? 1 : 0, std::memory_order_relaxed);
         setPending(this, 1);
-        if (!p.fromOutside) {
-            waitForOthersParked(p, lock, [&] { return othersParkedLocked(self); });
-            return;
-        }
+    }
+    if (!p.fromOutside) {
+        waitForOthersParked(p);
+        return;
     }
     suspendFromOutside(self);
     if (m_suspendObserver != nullptr) m_suspendObserver(true);

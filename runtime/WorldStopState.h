@@ -14,15 +14,15 @@ namespace worldstop {
 // The world stop. m_parked, m_leaving, m_savedSp and m_spill of the entries,
 // the stopper and the generation change under mutex; entries are added and
 // freed under the thread-table lock and this mutex both, so either one keeps
-// the table still. The stopper waits on parked for the others (polling
-// parkedSignal first), parked threads wait on restarted for the end of the stop.
+// the table still. The stopper waits for othersParked, parked threads wait
+// on restarted for the end of the stop.
 struct ParkState {
     std::mutex mutex;
-    std::condition_variable parked;
     std::condition_variable restarted;
-    // Raised (under mutex) with every notification of parked; the stopper
-    // lowers it under mutex before it polls.
-    std::atomic<bool> parkedSignal{false};
+    // 1 once every thread the stopper waits for is parked: lowered by the
+    // stopper as its stop begins, raised by the thread that completes the
+    // set, both under mutex. The stopper polls it, then waits on it.
+    std::atomic<int> othersParked{0};
     uint64_t generation = 0;  // stops ended so far
     DWORD stopper = 0;        // thread stopping the world, 0 for none; also read unlocked (atomics)
 
@@ -40,12 +40,6 @@ struct ParkState {
 
 // Lives as long as the process: threads still parked at exit wait on it.
 ParkState& parkState();
-
-// Tells the stopper the others may all be parked now (mutex held).
-inline void signalParkedLocked(ParkState& p) {
-    p.parkedSignal.store(true, std::memory_order_release);
-    p.parked.notify_all();
-}
 
 // The calling thread's entry index as last seen (checked against the table).
 extern thread_local int t_entry;

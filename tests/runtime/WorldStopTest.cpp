@@ -432,8 +432,8 @@ TEST_F(WorldStopTest, AStopGoesOnOnlyOnceEveryThreadIsParked) {
     }
 }
 
-// A thread that ends while the world is being stopped wakes the stopper,
-// which goes on waiting for the threads still running.
+// A thread that ends while the world is being stopped does not let the
+// stopper go on while other threads still run.
 TEST_F(WorldStopTest, AThreadEndingDuringAStopDoesNotEndItEarly) {
     std::atomic<bool> stop{false};
     std::atomic<bool> gate{false};
