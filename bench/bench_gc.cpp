@@ -5,7 +5,9 @@
 //    the two fields known in advance, a pass over the object table);
 //  - an object heap full of garbage (objects with destructors), beside a
 //    plain loop that runs the destructors of as many untracked objects and
-//    frees their blocks.
+//    frees their blocks;
+//  - live arrays in many array-heap blocks, some remade before each
+//    collection as a game's frames do (the pause only).
 //
 // Counters: pause_ms and plain_ms per collection, x_plain = plain_ms /
 // pause_ms, the collector's speed as a share of the plain one's (goal for
@@ -221,5 +223,46 @@ void BM_CollectGarbage(benchmark::State& state) {
     state.SetLabel("max pause_ms 2");
 }
 BENCHMARK(BM_CollectGarbage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kLiveArrays = 20000;
+constexpr int kRemadeArrays = 200;
+
+// kLiveArrays small int arrays held from one ObjectArray in a root word.
+__attribute__((noinline)) ObjectArray* makeLiveArrays(RuntimeCore* app) {
+    ObjectArray* arrays = newObjectArray(kLiveArrays);
+    app->m_midlet = arrays;
+    for (int i = 0; i < kLiveArrays && arrays != nullptr; ++i) arrays->data()[i] = newIntArray(4 + i % 13);
+    return arrays;
+}
+
+__attribute__((noinline)) void remakeArrays(ObjectArray* arrays, int round) {
+    for (int i = 0; i < kRemadeArrays; ++i) {
+        const int k = (round * 7919 + i * 101) % kLiveArrays;
+        arrays->data()[k] = newIntArray(4 + (round + i) % 13);
+    }
+}
+
+void BM_CollectWithArrays(benchmark::State& state) {
+    Runtime runtime;
+    ObjectManager* om = runtime.om();
+    ObjectArray* arrays = makeLiveArrays(runtime.app());
+    om->gc(GcFlags::kForced);
+    const int32_t live = om->count();
+
+    double pauseMs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        remakeArrays(arrays, round++);
+        auto start = Clock::now();
+        om->gc(GcFlags::kForced);
+        double ms = msSince(start);
+        pauseMs += ms;
+        state.SetIterationTime(ms / 1000);
+    }
+    if (om->count() != live) state.SkipWithError("the collection did not keep exactly the live arrays");
+    state.counters["live_arrays"] = kLiveArrays;
+    state.counters["pause_ms"] = pauseMs / double(state.iterations());
+}
+BENCHMARK(BM_CollectWithArrays)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

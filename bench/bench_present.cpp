@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -56,6 +57,25 @@ void BM_MemcpyFrame(benchmark::State& state) {
     copyFrames(state, from);
 }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
+
+// What any present of a 32-bit view must move, without the turn or the
+// widening: the frame's bytes copied twice into a buffer of the view's size.
+// Counted per frame, so that its ratio to BM_MemcpyFrame is the share of the
+// present's goal that the view's size alone takes.
+void BM_MemcpyView(benchmark::State& state) {
+    std::vector<uint16_t> from(size_t(kWidth) * kHeight);
+    paint(from.data());
+    std::vector<uint32_t> view(from.size());
+    for (auto _ : state) {
+        std::memcpy(view.data(), from.data(), from.size() * 2);
+        std::memcpy(view.data() + from.size() / 2, from.data(), from.size() * 2);
+        benchmark::ClobberMemory();
+        from[0]++;
+    }
+    state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 2);
+    state.SetLabel("vs BM_MemcpyFrame");
+}
+BENCHMARK(BM_MemcpyView)->Unit(benchmark::kMicrosecond);
 
 void BM_PresentWindowed(benchmark::State& state) {
     const char* display = std::getenv("DISPLAY");

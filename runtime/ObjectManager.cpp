@@ -316,9 +316,9 @@ bool ObjectManager::workingStorageFits() {
 }
 
 // Brings the snapshots up to date: the entries added since the last
-// collection join the sorted spans, and the array heap's blocks are walked
-// again only when the heap changed. Allocates nothing: the room was
-// reserved before the stop.
+// collection join the sorted spans. The array heap's blocks wait for a word
+// that points into that heap (snapshotArrayBlocks). Allocates nothing: the
+// room was reserved before the stop.
 void ObjectManager::updateSnapshots() {
     State& st = *m_state;
     MemoryManager* objectHeap = m_runtime->m_objectHeap;
@@ -357,17 +357,6 @@ void ObjectManager::updateSnapshots() {
     if (arrayHeap != nullptr && arrayHeap->base() != nullptr) {
         st.arrayLo = uintptr_t(arrayHeap->base());
         st.arrayHi = st.arrayLo + uintptr_t(arrayHeap->heapSize());
-        RuntimeLockGuard heapLock(arrayHeap->lock());
-        if (st.blocksOf != arrayHeap || st.blocksAt != arrayHeap->changes()) {
-            st.blocks.clear();
-            arrayHeap->ForEachBlock([&st](const MemoryManager::Block& b) {
-                if (b.used)
-                    st.blocks.push_back(BlockSpan{uintptr_t(b.start), uintptr_t(b.start) + uintptr_t(b.size),
-                                                  b.owner, false});
-            });
-            st.blocksOf = arrayHeap;
-            st.blocksAt = arrayHeap->changes();
-        }
     } else {
         st.blocks.clear();
         st.blocksOf = nullptr;
@@ -388,6 +377,29 @@ void ObjectManager::updateSnapshots() {
         st.trace[size_t(id)] = t;
         st.follows[size_t(id)] = t.count != 0;
     }
+}
+
+// The used array-heap blocks, walked again only when the heap changed since
+// the last walk. Only a scanned word that points into the array heap needs
+// them, and marking runs before the sweep frees any block, so a walk here
+// sees what one at the start of the collection would. A collection without
+// such a word pins nothing and walks nothing: its compaction finds every
+// block of the kept list unpinned. Allocates nothing: the room was reserved
+// before the stop.
+void ObjectManager::snapshotArrayBlocks() {
+    State& st = *m_state;
+    MemoryManager* arrayHeap = m_runtime->m_arrayHeap;
+    if (arrayHeap == nullptr || arrayHeap->base() == nullptr) return;
+    RuntimeLockGuard heapLock(arrayHeap->lock());
+    if (st.blocksOf == arrayHeap && st.blocksAt == arrayHeap->changes()) return;
+    st.blocks.clear();
+    arrayHeap->ForEachBlock([&st](const MemoryManager::Block& b) {
+        if (b.used)
+            st.blocks.push_back(
+                BlockSpan{uintptr_t(b.start), uintptr_t(b.start) + uintptr_t(b.size), b.owner, false});
+    });
+    st.blocksOf = arrayHeap;
+    st.blocksAt = arrayHeap->changes();
 }
 
 void ObjectManager::markRoots(int flags) {
@@ -759,6 +771,7 @@ void ObjectManager::scanWord(uintptr_t value) {
         return;
     }
     if (value >= st.arrayLo && value < st.arrayHi) {
+        snapshotArrayBlocks();
         auto it = std::upper_bound(st.blocks.begin(), st.blocks.end(), value,
                                    [](uintptr_t a, const BlockSpan& b) { return a < b.start; });
         if (it == st.blocks.begin()) return;

@@ -108,6 +108,7 @@ private:
     size_t usedArrayBlocks();
     size_t unspannedEntries() const;
     void updateSnapshots();
+    void snapshotArrayBlocks();
     void markRoots(int flags);
     void sweep();
     void checkReferenceWords();

@@ -118,7 +118,7 @@ bool ClipRectangle(const ClipBox& clip, int64_t& x, int64_t& y, int64_t& width, 
 
 // ---- rectangles -----------------------------------------------------------------------
 
-void FillRect16(void* first, int32_t width, int32_t height, int32_t pitch, uint16_t colour) {
+WINCE_PIXEL_LOOP void FillRect16(void* first, int32_t width, int32_t height, int32_t pitch, uint16_t colour) {
     if (height < 1) {
         reportRuntimeError("FillRect16 h > 0");
         return;
