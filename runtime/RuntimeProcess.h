@@ -136,6 +136,7 @@ protected:
 private:
     int callerEntryLocked(DWORD threadId);
     bool othersParkedLocked(DWORD self);
+    void signalOthersParkedLocked();
     void suspendFromOutside(DWORD self);
     void resumeFromOutside();
 

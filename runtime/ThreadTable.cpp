@@ -97,7 +97,7 @@ void RuntimeProcess::releaseThread(int index) {
         if (uintptr_t(e.m_handle) != uintptr_t(e.m_threadId)) handle = e.m_handle;
         e = ThreadEntry{};
         if (t_entry == index) t_entry = -1;
-        parkState().parked.notify_all();
+        signalOthersParkedLocked();
     }
     if (handle != nullptr) CloseHandle(handle);
 }
@@ -107,7 +107,7 @@ void RuntimeProcess::discardThread(int index) {
     RuntimeLockGuard guard(m_threadLock);
     std::lock_guard<std::mutex> park(parkState().mutex);
     m_threads[index] = ThreadEntry{};
-    parkState().parked.notify_all();
+    signalOthersParkedLocked();
 }
 
 int RuntimeProcess::findThread(java_lang_Thread* thread) {

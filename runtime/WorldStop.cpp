@@ -1,4 +1,7 @@
 // Parking and the world stop.
+#include <chrono>
+#include <thread>
+
 #include "runtime/ObjectManager.h"
 #include "runtime/WorldStopState.h"
 
@@ -10,6 +13,24 @@ namespace {
 
 // The red zone below a stack pointer that leaf code may use without moving it.
 constexpr uintptr_t kRedZone = 128;
+
+// How long a stopper polls for the others to park before it sleeps. Most
+// stops end within it, and then without the delay of waking the stopper
+// (tens of microseconds, or a whole time slice when its processor is busy).
+constexpr std::chrono::microseconds kStopPoll{1000};
+
+// Returns once the stopper's others are parked. It polls for a while first,
+// yielding its processor at each turn: a thread it waits for may be queued
+// behind it.
+void waitForOthersParked(ParkState& p) {
+    const auto until = std::chrono::steady_clock::now() + kStopPoll;
+    while (p.othersParked.load(std::memory_order_acquire) == 0) {
+        if (std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        else
+            p.othersParked.wait(0, std::memory_order_acquire);
+    }
+}
 
 void setPending(RuntimeProcess* process, uint8_t value) {
     __atomic_store_n(&process->m_gcPending, value, __ATOMIC_SEQ_CST);
@@ -56,8 +77,7 @@ bool RuntimeProcess::parkCurrent(void* stackPosition, const uintptr_t* words, in
     e.m_savedSp = stackPosition;
     e.m_parked = 1;
     e.m_leaving = 0;
-    // The stopper wakes for the last thread it waits for.
-    if (p.stopper != 0 && othersParkedLocked(p.stopper)) p.parked.notify_all();
+    signalOthersParkedLocked();
     return true;
 }
 
@@ -130,6 +150,15 @@ bool RuntimeProcess::othersParkedLocked(DWORD self) {
     return true;
 }
 
+// The stopper goes on once the last thread it waits for is parked (park
+// lock held).
+void RuntimeProcess::signalOthersParkedLocked() {
+    ParkState& p = parkState();
+    if (p.stopper == 0 || !othersParkedLocked(p.stopper)) return;
+    p.othersParked.store(1, std::memory_order_release);
+    p.othersParked.notify_all();
+}
+
 void RuntimeProcess::suspendAllThreads() {
     ParkState& p = parkState();
     DWORD self = currentThreadId();
@@ -151,11 +180,12 @@ void RuntimeProcess::suspendAllThreads() {
         p.depth = 1;
         p.worldLock = worldLock;
         p.fromOutside = m_isPocketPC != 0;
+        p.othersParked.store(othersParkedLocked(self) ? 1 : 0, std::memory_order_relaxed);
         setPending(this, 1);
-        if (!p.fromOutside) {
-            p.parked.wait(lock, [&] { return othersParkedLocked(self); });
-            return;
-        }
+    }
+    if (!p.fromOutside) {
+        waitForOthersParked(p);
+        return;
     }
     suspendFromOutside(self);
     if (m_suspendObserver != nullptr) m_suspendObserver(true);

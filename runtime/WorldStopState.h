@@ -2,6 +2,7 @@
 // (runtime/ThreadTable.cpp, runtime/WorldStop.cpp) only.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -13,12 +14,15 @@ namespace worldstop {
 // The world stop. m_parked, m_leaving, m_savedSp and m_spill of the entries,
 // the stopper and the generation change under mutex; entries are added and
 // freed under the thread-table lock and this mutex both, so either one keeps
-// the table still. The stopper waits on parked for the others, parked
-// threads wait on restarted for the end of the stop.
+// the table still. The stopper waits for othersParked, parked threads wait
+// on restarted for the end of the stop.
 struct ParkState {
     std::mutex mutex;
-    std::condition_variable parked;
     std::condition_variable restarted;
+    // 1 once every thread the stopper waits for is parked: lowered by the
+    // stopper as its stop begins, raised by the thread that completes the
+    // set, both under mutex. The stopper polls it, then waits on it.
+    std::atomic<int> othersParked{0};
     uint64_t generation = 0;  // stops ended so far
     DWORD stopper = 0;        // thread stopping the world, 0 for none; also read unlocked (atomics)
 

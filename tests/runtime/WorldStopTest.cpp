@@ -1,6 +1,6 @@
 // Stopping the world: collections with threads in every state, back-to-back
-// collections, nested stops, runtime locks taken during a stop, the Pocket PC
-// branch, and threads the runtime does not know.
+// collections, nested stops, the stopper's wait, runtime locks taken during a
+// stop, the Pocket PC branch, and threads the runtime does not know.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -337,6 +337,147 @@ TEST_F(WorldStopTest, AllocationAndMonitorEntryAreParkPoints) {
         loop.stop = true;
         t->join();
     }
+}
+
+// ---- the stopper's wait ---------------------------------------------------------------
+
+// A registered thread that marks itself running between its park points
+// (allocations). Between them it spins for a slice, or, when gated, until
+// its gate is opened.
+struct Runner {
+    std::atomic<bool>* stop = nullptr;
+    int64_t slice = 0;
+    std::atomic<bool>* gate = nullptr;
+    std::atomic<int> running{0};
+    std::atomic<int64_t> turns{0};
+};
+
+void runnerBody(TestThread* self) {
+    Runner* r = self->as<Runner>();
+    while (!r->stop->load()) {
+        r->running.store(1);
+        if (r->gate != nullptr) {
+            while (!r->gate->exchange(false) && !r->stop->load()) {
+            }
+        } else {
+            volatile uint64_t x = 1;
+            for (int64_t i = 0; i < r->slice; ++i) x = x * 6364136223846793005ull + 1;
+        }
+        r->running.store(0);
+        newObject<Probe>();
+        r->turns.fetch_add(1);
+    }
+}
+
+// Stops the world and answers whether every runner was parked, and stayed
+// so, until the restart.
+bool stopFindsEveryRunnerParked(RuntimeProcess* impl, Runner* runners, int count) {
+    impl->suspendAllThreads();
+    bool parked = true;
+    int64_t turns[8] = {};
+    for (int i = 0; i < count; ++i) {
+        parked = parked && runners[i].running.load() == 0;
+        turns[i] = runners[i].turns.load();
+    }
+    for (int i = 0; i < count; ++i) parked = parked && runners[i].turns.load() == turns[i];
+    impl->resumeAllThreads();
+    return parked;
+}
+
+// The stopper polls for the others for a while, then sleeps until the last
+// one parks; either way it goes on only once every thread is parked.
+TEST_F(WorldStopTest, AStopGoesOnOnlyOnceEveryThreadIsParked) {
+    const struct {
+        const char* name;
+        int64_t slices[3];  // one runner each; -1: gated
+        int stops;
+    } cases[] = {
+        {"threads that park while the stopper polls", {200, 5000, 50000}, 2000},
+        {"a thread that parks after the stopper has gone to sleep", {5000, 50000, -1}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> stop{false};
+        std::atomic<bool> gate{false};
+        Runner runners[3];
+        TestThread* threads[3];
+        for (int i = 0; i < 3; ++i) {
+            runners[i].stop = &stop;
+            runners[i].slice = c.slices[i];
+            if (c.slices[i] < 0) runners[i].gate = &gate;
+            threads[i] = newObject<TestThread>(runnerBody, &runners[i]);
+            ASSERT_GE(threads[i]->start(), 1);
+        }
+        // Opens the gate well after a stop began: past the stopper's poll.
+        std::thread opener([&] {
+            while (!stop.load()) {
+                if (!impl->collectionPending() || gate.load()) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                gate = true;
+            }
+        });
+        int notParked = 0;
+        {
+            Watchdog dog(c.name, std::chrono::seconds(120));
+            for (int s = 0; s < c.stops; ++s)
+                if (!stopFindsEveryRunnerParked(impl, runners, 3)) ++notParked;
+        }
+        EXPECT_EQ(notParked, 0);
+        stop = true;
+        for (auto* t : threads) t->join();
+        opener.join();
+    }
+}
+
+// A thread that ends while the world is being stopped does not let the
+// stopper go on while other threads still run.
+TEST_F(WorldStopTest, AThreadEndingDuringAStopDoesNotEndItEarly) {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> gate{false};
+    Runner held;
+    held.stop = &stop;
+    held.gate = &gate;
+    auto* heldThread = newObject<TestThread>(runnerBody, &held);
+    ASSERT_GE(heldThread->start(), 1);
+    ASSERT_TRUE(waitFor([&] { return held.running.load() == 1; }));
+
+    struct Ender {
+        RuntimeProcess* impl;
+        std::atomic<bool> started{false};
+        std::atomic<bool> ending{false};
+    };
+    Watchdog dog("stops with a thread ending in each", std::chrono::seconds(120));
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        Ender ender{impl};
+        auto* ending = newObject<TestThread>(
+            [](TestThread* self) {
+                Ender* e = self->as<Ender>();
+                e->started = true;
+                while (!e->impl->collectionPending()) {
+                }
+                e->ending = true;
+            },
+            &ender);
+        ASSERT_GE(ending->start(), 1);
+        ASSERT_TRUE(waitFor([&] { return ender.started.load(); }));
+        // The held thread parks well after the ending one has gone (the
+        // opener takes no runtime lock: the ending thread's last one would
+        // wait for the restart).
+        std::thread opener([&] {
+            while (!ender.ending.load()) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            gate = true;
+        });
+        EXPECT_TRUE(stopFindsEveryRunnerParked(impl, &held, 1));
+        opener.join();
+        ending->join();
+    }
+    stop = true;
+    heldThread->join();
 }
 
 // ---- runtime locks during a stop ------------------------------------------------------
