@@ -196,8 +196,15 @@ bool MemoryManager::Free(void* data) {
 }
 
 void MemoryManager::FreeSorted(void* const* data, size_t count) {
+    // The size words lie far apart: the one a few blocks ahead is fetched now.
+    constexpr size_t kAhead = 8;
+    auto fetchAhead = [&](size_t i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(static_cast<const char*>(data[i + kAhead]) - m_headerSize, 1);
+    };
     RuntimeLockGuard guard(m_lock);
     for (size_t i = 0; i < count; ++i) {
+        fetchAhead(i);
         char* start = usedBlockOf(data[i]);
         if (start == nullptr) {
             DebugPrintf("MemoryManager::Free bad block 0x%llx", (unsigned long long)(uintptr_t)data[i]);
@@ -209,6 +216,7 @@ void MemoryManager::FreeSorted(void* const* data, size_t count) {
             length += -sizeWord(start + length);
             ++blocks;
             ++i;
+            fetchAhead(i);
         }
         // The run becomes one used block, freed into its neighbours.
         sizeWord(start) = -length;

@@ -35,6 +35,7 @@ constexpr uint8_t kMarked = 0x02;
 // granule, and handed to the heap in batches of this many.
 constexpr uintptr_t kGranule = MemoryManager::kAlign;
 constexpr size_t kFreeBatch = 512;
+constexpr int32_t kSweepAhead = 8;
 // Internal: a marking pass that records how each object was reached and
 // frees nothing (explainAlive).
 constexpr int kTrace = 0x100;
@@ -327,24 +328,30 @@ void ObjectManager::updateSnapshots() {
     if (st.spannedCount > m_count) st.spannedCount = 0;  // entries removed outside a sweep: start over
     if (st.spannedCount == 0) st.objects.clear();
     if (st.spannedCount < m_count) {
-        auto byStart = [](const ObjectSpan& a, const ObjectSpan& b) { return a.start < b.start; };
-        auto& added = st.added;
-        added.clear();
+        // Appended in one pass; new objects usually lie above every older one.
+        const size_t old = st.objects.size();
+        uintptr_t previous = old != 0 ? st.objects.back().start : 0;
+        bool inOrder = true;
         for (int32_t i = st.spannedCount; i < m_count; ++i) {
             Object* o = m_objects[i];
-            added.push_back(ObjectSpan{uintptr_t(o), uintptr_t(o) + uintptr_t(st.sizes[i]), o});
+            const uintptr_t start = uintptr_t(o);
+            inOrder &= start > previous;
+            previous = start;
+            st.objects.push_back(ObjectSpan{start, start + uintptr_t(st.sizes[i]), o});
         }
-        if (!std::is_sorted(added.begin(), added.end(), byStart))
+        if (!inOrder) {
+            // Otherwise the new spans are sorted aside and merged from the back, in place.
+            auto byStart = [](const ObjectSpan& a, const ObjectSpan& b) { return a.start < b.start; };
+            auto& added = st.added;
+            added.assign(st.objects.begin() + std::ptrdiff_t(old), st.objects.end());
             std::sort(added.begin(), added.end(), byStart);
-        // Merged from the back, in place.
-        size_t old = st.objects.size();
-        st.objects.resize(old + added.size());
-        ObjectSpan* out = st.objects.data() + st.objects.size();
-        const ObjectSpan* a = st.objects.data() + old;
-        const ObjectSpan* b = added.data() + added.size();
-        while (b != added.data()) {
-            if (a != st.objects.data() && a[-1].start > b[-1].start) *--out = *--a;
-            else *--out = *--b;
+            ObjectSpan* out = st.objects.data() + st.objects.size();
+            const ObjectSpan* a = st.objects.data() + old;
+            const ObjectSpan* b = added.data() + added.size();
+            while (b != added.data()) {
+                if (a != st.objects.data() && a[-1].start > b[-1].start) *--out = *--a;
+                else *--out = *--b;
+            }
         }
         st.spannedCount = m_count;
     }
@@ -475,6 +482,8 @@ void ObjectManager::sweep() {
     Object** const table = m_objects;
     int32_t* const sizes = st.sizes;
     for (int32_t i = m_count - 1; i >= 0; --i) {
+        // The headers are read far apart: the one a few entries ahead is fetched now.
+        if (i >= kSweepAhead) __builtin_prefetch(table[i - kSweepAhead], 1);
         Object* o = table[i];
         const uint8_t mark = o->m_gcMark;
         if ((mark & kMarked) != 0) {
